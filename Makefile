@@ -1,0 +1,34 @@
+# Two commands do everything on a fresh Debian 12 machine:
+#   make run    installs what is missing, builds, and starts Brightmote
+#   make test   installs what is missing, builds, and runs the test suite
+.PHONY: run test test-asan build build-asan deps bench clean
+
+BUILD      ?= build
+BUILD_ASAN ?= build-asan
+JOBS       ?= $(shell nproc)
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run-brightmote $(BUILD)/brightmote
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+build-asan: deps
+	@cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DBRIGHTMOTE_SANITIZE=address >/dev/null
+	@cmake --build $(BUILD_ASAN) -j $(JOBS)
+
+test-asan: build-asan
+	@cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+bench: build
+	@bench/run $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN)

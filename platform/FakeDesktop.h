@@ -1,0 +1,62 @@
+#pragma once
+// A Desktop that records every call in order, for tests of controller logic
+// that needs no real X server. Thread-safe: the connection thread and the
+// status workers may call it at once.
+#include "platform/Desktop.h"
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class FakeDesktop final : public Desktop {
+public:
+  // One recorded call, as text, e.g. "move 10 20", "button left down",
+  // "key 0x12 down", "key 0x12 up", "clipboard Hi", "cursor load <path>",
+  // "cursor set 32512", "cursor reload", "dpi".
+  using Calls = std::vector<std::string>;
+
+  FakeDesktop();
+
+  void declareDpiAware() override;
+  Point cursorPos() override;
+  void setCursorPos(int x, int y) override;
+  void mouseButton(MouseButton button, bool down) override;
+  void keyEvent(std::uint8_t virtualKey, bool up) override;
+  std::uint16_t vkKeyScan(char c) const override;
+  Size screenSize() const override;
+  void setClipboardText(const std::string& utf8) override;
+  CursorHandle loadCursorFromFile(const std::string& path) override;
+  void setSystemCursor(const CursorHandle& cursor, int id) override;
+  void reloadSystemCursors() override;
+
+  // --- test controls ---
+  Calls calls() const;          // every call so far, in order
+  Calls takeCalls();            // the calls so far; forgets them
+  void setScreen(Size size);    // default 1360 x 768
+  void setPointer(Point p);     // moves the pointer without recording
+  Point pointer() const;
+  std::string clipboard() const;
+  // The next `count` clipboard calls fail as an unobtainable clipboard.
+  void failClipboard(int count);
+  // Whether loadCursorFromFile succeeds (default: when the file exists).
+  void setCursorLoadable(bool loadable);
+  // US-layout VkKeyScanA table by default; tests may override one entry.
+  void setVkKeyScan(char c, std::uint16_t value);
+
+private:
+  void record(std::string call);
+
+  mutable std::mutex mutex_;
+  Calls calls_;
+  Point pointer_{};
+  Size screen_{1360, 768};
+  std::string clipboard_;
+  int clipboardFailures_ = 0;
+  int cursorLoadable_ = -1;  // -1: by file existence
+  std::array<std::uint16_t, 128> vk_{};
+};
+
+}  // namespace platform

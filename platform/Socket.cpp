@@ -1,0 +1,152 @@
+#include "platform/Socket.h"
+
+#include "platform/SystemError.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cmath>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform {
+namespace {
+
+sockaddr_in makeAddress(const std::string& address, std::uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  if (::inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+    throw SystemError(EINVAL, "Invalid IPv4 address: " + address);
+  }
+  return sa;
+}
+
+Peer peerOf(const sockaddr_in& sa) {
+  char text[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
+  return Peer{text, ntohs(sa.sin_port)};
+}
+
+}  // namespace
+
+Socket::Socket(Socket&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), closed_(other.closed_.exchange(false)) {}
+
+Socket& Socket::operator=(Socket&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    closed_.store(other.closed_.exchange(false));
+  }
+  return *this;
+}
+
+Socket::~Socket() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Socket Socket::tcp4() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw SystemError::fromErrno();
+  return Socket(fd);
+}
+
+void Socket::bind(const std::string& address, std::uint16_t port) {
+  const sockaddr_in sa = makeAddress(address, port);
+  if (::bind(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    throw SystemError::fromErrno();
+  }
+}
+
+void Socket::setReuseAddress(bool on) {
+  const int value = on ? 1 : 0;
+  if (::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &value, sizeof value) != 0) {
+    throw SystemError::fromErrno();
+  }
+}
+
+void Socket::listen(int backlog) {
+  if (::listen(fd_, backlog) != 0) throw SystemError::fromErrno();
+}
+
+Socket Socket::accept(Peer* peer) {
+  if (closed_.load() || fd_ < 0) throw SystemError::fromErrno(EBADF);
+  for (;;) {
+    sockaddr_in sa{};
+    socklen_t length = sizeof sa;
+    const int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&sa), &length, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      if (peer) *peer = peerOf(sa);
+      return Socket(fd);
+    }
+    const int error = errno;
+    if (closed_.load()) throw SystemError::fromErrno(EBADF);
+    if (error == EINTR || error == ECONNABORTED) continue;
+    throw SystemError::fromErrno(error);
+  }
+}
+
+void Socket::connect(const std::string& address, std::uint16_t port) {
+  const sockaddr_in sa = makeAddress(address, port);
+  for (;;) {
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return;
+    if (errno != EINTR) throw SystemError::fromErrno();
+  }
+}
+
+void Socket::setRecvTimeout(double seconds) {
+  if (!(seconds >= 0) || !std::isfinite(seconds)) throw SystemError(EINVAL, "Invalid argument");
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(seconds);
+  tv.tv_usec = static_cast<suseconds_t>((seconds - static_cast<double>(tv.tv_sec)) * 1e6);
+  if (tv.tv_sec == 0 && tv.tv_usec == 0 && seconds > 0) tv.tv_usec = 1;
+  if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+    throw SystemError::fromErrno();
+  }
+}
+
+RecvResult Socket::recv(std::span<std::byte> buffer) {
+  if (closed_.load() || fd_ < 0) {
+    return {RecvResult::Kind::Error, 0, SystemError::fromErrno(EBADF).what()};
+  }
+  const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+  if (n >= 0) return {RecvResult::Kind::Data, static_cast<std::size_t>(n), {}};
+  const int error = errno;
+  if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
+    return {RecvResult::Kind::TimedOut, 0, {}};
+  }
+  return {RecvResult::Kind::Error, 0, SystemError::fromErrno(error).what()};
+}
+
+std::size_t Socket::send(std::span<const std::byte> data) {
+  if (closed_.load() || fd_ < 0) throw SystemError::fromErrno(EBADF);
+  for (;;) {
+    const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw SystemError::fromErrno();
+  }
+}
+
+void Socket::shutdownWrite() {
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
+}
+
+void Socket::close() noexcept {
+  if (fd_ < 0) return;
+  closed_.store(true);
+  ::shutdown(fd_, SHUT_RDWR);
+}
+
+Peer Socket::localAddress() const {
+  sockaddr_in sa{};
+  socklen_t length = sizeof sa;
+  if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &length) != 0) {
+    throw SystemError::fromErrno();
+  }
+  return peerOf(sa);
+}
+
+}  // namespace platform

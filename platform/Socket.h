@@ -1,0 +1,85 @@
+#pragma once
+// TCP/IPv4 sockets for the device link, over POSIX.
+//
+// A Socket is move-only and owns its descriptor. Every descriptor is opened
+// close-on-exec, so no child process (the firewall commands) inherits it.
+//
+// close() is the one operation that may race with another thread's accept()
+// or recv() on the same socket, and it is what the window's close and
+// refresh handlers use to wake the connection thread. On Linux, close(2)
+// alone does not wake a thread blocked in accept(2); shutdown(2) does, and
+// makes every later accept fail at once. So close() shuts the socket down
+// and marks it closed; the descriptor itself is released only by the
+// destructor, so its number can never be reused under a thread that is
+// still inside a call on it.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace platform {
+
+struct Peer {
+  std::string address;  // dotted IPv4 text
+  std::uint16_t port = 0;
+};
+
+struct RecvResult {
+  enum class Kind { Data, TimedOut, Error };
+  Kind kind = Kind::Data;
+  std::size_t size = 0;  // bytes received (Data); 0 means the peer closed
+  std::string error;     // "[Errno N] text" (Error)
+};
+
+class Socket {
+public:
+  Socket() = default;
+  explicit Socket(int fd) noexcept : fd_(fd) {}
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&& other) noexcept;
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket();
+
+  // A TCP/IPv4 stream socket, blocking, close-on-exec, not yet bound.
+  // Throws SystemError.
+  static Socket tcp4();
+
+  // Binds to `address` (dotted IPv4 text) and `port`. Throws SystemError.
+  void bind(const std::string& address, std::uint16_t port);
+  // Sets SO_REUSEADDR (Linux still refuses a second listener on the port).
+  void setReuseAddress(bool on);
+  void listen(int backlog);
+  // Blocks until a peer connects. Throws SystemError; fails at once once
+  // close() has been called, also when close() comes while it waits.
+  Socket accept(Peer* peer = nullptr);
+  // Connects to `address`:`port` (used by the device simulator and tests).
+  void connect(const std::string& address, std::uint16_t port);
+
+  // Receive time-out in seconds (SO_RCVTIMEO). Throws SystemError.
+  void setRecvTimeout(double seconds);
+  // One recv(2) of at most buffer.size() bytes. Never throws.
+  RecvResult recv(std::span<std::byte> buffer);
+  // One send(2) call; returns the count sent. Throws SystemError.
+  std::size_t send(std::span<const std::byte> data);
+  // shutdown(SHUT_WR): the peer sees the end of the stream.
+  void shutdownWrite();
+
+  // Wakes every thread blocked on the socket and makes later calls fail.
+  // Safe from any thread, and any number of times; does nothing on a socket
+  // that holds no descriptor.
+  void close() noexcept;
+
+  bool valid() const noexcept { return fd_ >= 0; }
+  bool closed() const noexcept { return closed_.load(); }
+  int fd() const noexcept { return fd_; }
+  // The locally bound address and port. Throws SystemError.
+  Peer localAddress() const;
+
+private:
+  int fd_ = -1;
+  std::atomic<bool> closed_{false};
+};
+
+}  // namespace platform
