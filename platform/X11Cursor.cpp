@@ -1,12 +1,231 @@
 #include "platform/X11Cursor.h"
 
-#include <stdexcept>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
 
-// Not built yet: the cursor backend comes with the status refresh work.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// X has no single "system arrow" to replace: every program creates its own
+// arrow cursor, usually from the cursor theme under one of a few names. What
+// XFixes offers instead is ChangeCursorByName: every cursor in the server
+// (of any client, and the windows and grabs using it) that carries a given
+// name is replaced. So the dot is installed under each arrow name, and is
+// itself given that name first: the replaced references then still carry
+// the name, and restoring can find them again by it. Without the name they
+// would be anonymous and could never be changed back.
+//
+// The cursors we put in place must belong to a connection that stays open.
+// The server keeps drawing a cursor whose creator has disconnected, but it
+// no longer reports it: XFixesGetCursorImage, which screen sharing and
+// recording tools read the pointer with, then gives nothing over every
+// window that shows it, so a presentation shared online would lose its
+// pointer. One connection therefore owns them for the rest of the run,
+// shared by the three calls under a lock, which also makes each call safe
+// from any thread and keeps an install and a restore from interleaving.
 namespace platform::x11cursor {
+namespace {
 
-CursorHandle loadCursorFile(const std::string&) { return nullptr; }
-void installArrow(const CursorHandle&) {}
-void restoreArrows() {}
+// The names X programs use for the standard arrow. "left_ptr" comes first:
+// it is also the one given to the root window.
+constexpr std::array<const char*, 4> kArrowNames = {"left_ptr", "default", "arrow", "top_left_arrow"};
+
+constexpr std::size_t kSide = 32;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kColourSize = kSide * kSide * 4;
+constexpr std::size_t kMaskSize = kSide * (kSide / 8);
+constexpr std::size_t kImageSize = kInfoHeaderSize + kColourSize + kMaskSize;  // 4264
+constexpr std::size_t kDirectorySize = 6 + 16;
+// Anything bigger is not the one-image file we read; don't read it whole.
+constexpr std::size_t kMaxFileSize = 64 * 1024;
+
+struct DisplayCloser {
+  void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+struct ImageDestroyer {
+  void operator()(XcursorImage* image) const { XcursorImageDestroy(image); }
+};
+using ImagePtr = std::unique_ptr<XcursorImage, ImageDestroyer>;
+
+std::optional<std::vector<unsigned char>> readSmallFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<unsigned char> bytes;
+  char c;
+  while (bytes.size() <= kMaxFileSize && in.get(c)) bytes.push_back(static_cast<unsigned char>(c));
+  if (bytes.size() > kMaxFileSize || in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::uint32_t le16(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t le32(const std::vector<unsigned char>& b, std::size_t at) {
+  return le16(b, at) | (le16(b, at + 2) << 16);
+}
+
+std::int32_t le32signed(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::int32_t>(le32(b, at));
+}
+
+// The .cur file as the cursor class writes it: a directory of one 32 x 32
+// cursor, then a bitmap info header, the colour bitmap (BGRA, alpha not
+// premultiplied) and the AND mask, both bottom row first.
+ImagePtr decodeCursorFile(const std::vector<unsigned char>& b) {
+  if (b.size() < kDirectorySize) return nullptr;
+  if (le16(b, 0) != 0 || le16(b, 2) != 2 || le16(b, 4) != 1) return nullptr;
+  if (b[6] != kSide || b[7] != kSide) return nullptr;
+  const std::uint32_t hotX = le16(b, 10);
+  const std::uint32_t hotY = le16(b, 12);
+  if (hotX >= kSide || hotY >= kSide) return nullptr;
+  const std::size_t dataSize = le32(b, 14);
+  const std::size_t offset = le32(b, 18);
+  if (dataSize < kImageSize || offset < kDirectorySize || offset > b.size() ||
+      b.size() - offset < kImageSize)
+    return nullptr;
+  if (le32(b, offset) != kInfoHeaderSize || le32signed(b, offset + 4) != static_cast<std::int32_t>(kSide) ||
+      le32signed(b, offset + 8) != static_cast<std::int32_t>(2 * kSide) || le16(b, offset + 12) != 1 ||
+      le16(b, offset + 14) != 32 || le32(b, offset + 16) != 0)
+    return nullptr;
+
+  ImagePtr image(XcursorImageCreate(static_cast<int>(kSide), static_cast<int>(kSide)));
+  if (!image) return nullptr;
+  image->xhot = hotX;
+  image->yhot = hotY;
+
+  const std::size_t colour = offset + kInfoHeaderSize;
+  const std::size_t mask = colour + kColourSize;
+  // A 32-bit cursor whose alpha is zero everywhere is an old-style one: its
+  // AND mask says which pixels are transparent, as Windows reads it.
+  bool hasAlpha = false;
+  for (std::size_t i = 0; i < kSide * kSide; ++i) hasAlpha = hasAlpha || b[colour + 4 * i + 3] != 0;
+
+  const auto premultiply = [](std::uint32_t c, std::uint32_t a) { return (c * a + 127) / 255; };
+  for (std::size_t fileRow = 0; fileRow < kSide; ++fileRow) {
+    const std::size_t y = kSide - 1 - fileRow;
+    for (std::size_t x = 0; x < kSide; ++x) {
+      const std::size_t p = colour + 4 * (fileRow * kSide + x);
+      std::uint32_t alpha = b[p + 3];
+      if (!hasAlpha) {
+        const bool transparent = (b[mask + fileRow * (kSide / 8) + x / 8] >> (7 - x % 8)) & 1;
+        alpha = transparent ? 0 : 255;
+      }
+      image->pixels[y * kSide + x] = (alpha << 24) | (premultiply(b[p + 2], alpha) << 16) |
+                                     (premultiply(b[p + 1], alpha) << 8) | premultiply(b[p], alpha);
+    }
+  }
+  return image;
+}
+
+// The connection that owns our cursors, opened on first use and kept until
+// the process ends; a failed open is tried again on the next call.
+class CursorOwner {
+public:
+  // Runs `use(display, named, fresh)`, which puts a new cursor in place for
+  // every arrow name it can and records it in `fresh`; the cursors they
+  // replace are then freed.
+  template <class Use>
+  void with(Use use) {
+    std::lock_guard lock(mutex_);
+    if (!display_) {
+      display_.reset(XOpenDisplay(nullptr));
+      if (!display_) return;
+      named_ = hasCursorNames(display_.get());
+    }
+    std::array<Cursor, kArrowNames.size()> fresh{};
+    use(display_.get(), named_, fresh);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (fresh[i] == None) continue;
+      if (inPlace_[i] != None) XFreeCursor(display_.get(), inPlace_[i]);
+      inPlace_[i] = fresh[i];
+    }
+    XSync(display_.get(), False);
+  }
+
+private:
+  static bool hasCursorNames(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    // Cursor names came with XFixes 2.
+    return XFixesQueryExtension(display, &eventBase, &errorBase) && XFixesQueryVersion(display, &major, &minor) &&
+           major >= 2;
+  }
+
+  std::mutex mutex_;
+  DisplayPtr display_;
+  bool named_ = false;
+  std::array<Cursor, kArrowNames.size()> inPlace_{};
+};
+
+CursorOwner& cursorOwner() {
+  static CursorOwner owner;
+  return owner;
+}
+
+// Puts `cursor` in place of every cursor named `name` and gives it that
+// name; for "left_ptr" also on the root window, whose cursor every window
+// without one of its own shows. Our id is kept: freeing it would make the
+// server stop reporting the cursor just as a closed connection does. The
+// ids of cursors no longer in use are freed when they are replaced.
+void replaceByName(Display* display, Cursor cursor, const char* name, bool named, bool onRoot) {
+  if (named) {
+    XFixesSetCursorName(display, cursor, name);
+    XFixesChangeCursorByName(display, cursor, name);
+  }
+  if (onRoot) XDefineCursor(display, DefaultRootWindow(display), cursor);
+}
+
+Cursor standardCursor(Display* display, const char* name) {
+  if (const Cursor themed = XcursorLibraryLoadCursor(display, name)) return themed;
+  const int shape = XcursorLibraryShape(name);
+  return XCreateFontCursor(display, static_cast<unsigned>(shape >= 0 ? shape : XC_left_ptr));
+}
+
+}  // namespace
+
+CursorHandle loadCursorFile(const std::string& path) {
+  const auto bytes = readSmallFile(path);
+  if (!bytes) return nullptr;
+  ImagePtr image = decodeCursorFile(*bytes);
+  if (!image) return nullptr;
+  // The handle holds the picture, not an X cursor: a cursor belongs to the
+  // connection that made it, and each install makes its own.
+  return std::shared_ptr<XcursorImage>(image.release(), ImageDestroyer{});
+}
+
+void installArrow(const CursorHandle& cursor) {
+  if (!cursor) return;
+  const auto* image = static_cast<const XcursorImage*>(cursor.get());
+  cursorOwner().with([image](Display* display, bool named, std::array<Cursor, kArrowNames.size()>& fresh) {
+    for (std::size_t i = 0; i < kArrowNames.size(); ++i) {
+      const Cursor dot = XcursorImageLoadCursor(display, image);
+      if (dot != None) replaceByName(display, dot, kArrowNames[i], named, i == 0);
+      fresh[i] = dot;
+    }
+  });
+}
+
+void restoreArrows() {
+  cursorOwner().with([](Display* display, bool named, std::array<Cursor, kArrowNames.size()>& fresh) {
+    for (std::size_t i = 0; i < kArrowNames.size(); ++i) {
+      const Cursor arrow = standardCursor(display, kArrowNames[i]);
+      if (arrow != None) replaceByName(display, arrow, kArrowNames[i], named, i == 0);
+      fresh[i] = arrow;
+    }
+  });
+}
 
 }  // namespace platform::x11cursor
