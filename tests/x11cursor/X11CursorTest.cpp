@@ -18,7 +18,12 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 #include <vector>
 
 namespace {
@@ -244,6 +249,42 @@ TEST_F(X11CursorTest, CallsFromManyThreadsAtOnceEndInAConsistentState) {
   EXPECT_TRUE(isRedDot(shown()));
   x11cursor::restoreArrows();
   EXPECT_EQ(shown(), standard_);
+}
+
+// A program that installed the dot and ended without restoring it (killed,
+// crashed): its connection is gone. Restoring from another process must
+// still find the dot by its names and put the arrow back everywhere.
+constexpr const char* kChildVariable = "BRIGHTMOTE_CURSOR_CHILD";
+
+TEST(X11CursorChild, InstallDotAndExit) {
+  const char* path = std::getenv(kChildVariable);
+  if (!path) GTEST_SKIP() << "only runs as the helper process of RestoreAfterTheInstallingProgramEnded";
+  x11cursor::installArrow(x11cursor::loadCursorFile(path));
+  std::_Exit(0);  // no restore, no orderly exit
+}
+
+TEST_F(X11CursorTest, RestoreAfterTheInstallingProgramEnded) {
+  const std::string path = writeCursor(testsupport::cursorFileBytes());
+  std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=X11CursorChild.InstallDotAndExit"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kChildVariable) + "=" + path);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t child = -1;
+  ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  x11cursor::restoreArrows();
+  EXPECT_EQ(shown(), standard_) << "over another program's window";
+  pointOverRoot();
+  EXPECT_EQ(shown(), standard_) << "over the root window";
 }
 
 }  // namespace
