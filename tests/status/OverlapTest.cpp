@@ -1,7 +1,6 @@
 // Refreshes overlap: many workers at once while the connection thread
 // keeps storing new state. No received text may be lost or shown twice,
 // and the cursor flag must always match the cursor last installed.
-#include "link/MousePointer.h"
 #include "link/SetupClass.h"
 #include "platform/FakeDesktop.h"
 #include "tests/status/ConsoleCapture.h"
@@ -133,14 +132,6 @@ TEST_F(OverlappingRefreshes, EveryReceivedTextIsShownAndPrintedExactlyOnce) {
 }
 
 TEST_F(OverlappingRefreshes, CursorFlagAlwaysMatchesTheInstalledCursor) {
-  {
-    platform::FakeDesktop probe;
-    try {
-      curssor::set_global_cursor(probe, "/nonexistent/red_dot.cur");
-      GTEST_SKIP() << "the cursor class is not built yet here";
-    } catch (const std::exception&) {
-    }
-  }
   std::string printedText;
   {
     ConsoleCapture console;

@@ -1,7 +1,6 @@
 // The status refresh against a recording window and a recording desktop:
 // which label changes, console lines and cursor calls follow from the
 // device state.
-#include "link/MousePointer.h"
 #include "link/SetupClass.h"
 #include "platform/FakeDesktop.h"
 #include "tests/status/ConsoleCapture.h"
@@ -45,21 +44,6 @@ std::string describe(const testsupport::RecordingWindow::LabelCall& call) {
   return std::string(labelName(call.label)) + " " + part(call.change.text) + "|" + part(call.change.fg) + "|" +
          part(call.change.font);
 }
-
-// Whether the cursor class is built on this branch: the real one refuses a
-// missing file; the placeholder accepts anything and touches nothing.
-bool cursorClassBuilt() {
-  platform::FakeDesktop desktop;
-  try {
-    curssor::set_global_cursor(desktop, "/nonexistent/red_dot.cur");
-  } catch (const std::exception&) {
-    return true;
-  }
-  return false;
-}
-
-#define REQUIRE_CURSOR_CLASS()                                                      \
-  if (!cursorClassBuilt()) GTEST_SKIP() << "the cursor class is not built yet here"
 
 class StatusRefresh : public ::testing::Test {
 protected:
@@ -225,7 +209,6 @@ TEST_F(StatusRefresh, AfterTheWindowClosedEveryRefreshOnlyPrintsExit) {
 }
 
 TEST_F(StatusRefresh, DotIsInstalledOnceWhenPointingTurnsOnAndRemovedOnceWhenOff) {
-  REQUIRE_CURSOR_CLASS();
   setup_->keyboard.set("");
   setup_->Gyro.En = 1;
   EXPECT_EQ(refresh(), "Loading cursor from: " + cursorFile_ + "\n");
@@ -242,7 +225,6 @@ TEST_F(StatusRefresh, DotIsInstalledOnceWhenPointingTurnsOnAndRemovedOnceWhenOff
 }
 
 TEST_F(StatusRefresh, CursorThatCannotBeInstalledIsReportedOnceUntilPointingTurnsOffAndOn) {
-  REQUIRE_CURSOR_CLASS();
   setup_->keyboard.set("");
   std::filesystem::remove(cursorFile_);
   setup_->Gyro.En = 1;
@@ -264,7 +246,6 @@ TEST_F(StatusRefresh, CursorThatCannotBeInstalledIsReportedOnceUntilPointingTurn
 }
 
 TEST_F(StatusRefresh, ConnectionThatEndsWhilePointingLeavesTheDot) {
-  REQUIRE_CURSOR_CLASS();
   setup_->keyboard.set("");
   setup_->Connection = true;
   setup_->Gyro.En = 1;

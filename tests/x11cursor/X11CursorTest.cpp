@@ -1,6 +1,7 @@
 // The arrow cursor on a real X server: what XFixes reports as the cursor on
 // screen, over the root window and over another program's window that uses
 // the themed arrow, before and after the dot is installed and restored.
+#include "link/MousePointer.h"
 #include "platform/X11Cursor.h"
 #include "tests/support/CursorFile.h"
 #include "tests/support/Xvfb.h"
@@ -140,6 +141,12 @@ TEST_F(X11CursorTest, DotReplacesTheArrowEverywhereAndRestoreBringsItBack) {
   EXPECT_EQ(shown(), standard_) << "over another program's window";
   pointOverRoot();
   EXPECT_EQ(shown(), standard_) << "over the root window";
+}
+
+TEST_F(X11CursorTest, TheProgramsOwnCursorFileIsTheRedDot) {
+  const auto& bytes = curssor::RED_DOT_CUR_BINARY();
+  x11cursor::installArrow(x11cursor::loadCursorFile(writeCursor({bytes.begin(), bytes.end()})));
+  EXPECT_TRUE(isRedDot(shown()));
 }
 
 TEST_F(X11CursorTest, InstallingTwiceStillRestoresInOneStep) {
