@@ -131,6 +131,35 @@ TEST_F(OverlappingRefreshes, EveryReceivedTextIsShownAndPrintedExactlyOnce) {
   EXPECT_EQ(shown.size(), static_cast<std::size_t>(kTexts));
 }
 
+TEST_F(OverlappingRefreshes, ButtonPressedBetweenTheReadsLeavesTheLabelAndIsReported) {
+  constexpr const char* kMismatch = "Mouse Bt click Error:GUI";
+  std::atomic<bool> stop{false};
+  int refreshes = 0;
+  std::string printedText;
+  {
+    ConsoleCapture console;
+    // The connection thread storing frames with and without the button.
+    std::thread frames([this, &stop] {
+      for (bool held = false; !stop; held = !held) setup_->mouseLeft = held ? 1.0 : 0.0;
+    });
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (window_.log().empty() && Clock::now() < deadline) {
+      setup_->setApp(true);
+      ++refreshes;
+    }
+    stop = true;
+    frames.join();
+    printedText = console.text();
+  }
+  const auto log = window_.log();
+  ASSERT_FALSE(log.empty()) << "no frame landed between the reads in " << refreshes << " refreshes";
+  EXPECT_EQ(log, std::vector<std::string>(log.size(), kMismatch));
+  EXPECT_EQ(countLines(printedText)[kMismatch], static_cast<int>(log.size()));
+  int buttonChanges = 0;
+  for (const auto& call : window_.labelCalls()) buttonChanges += call.label == StatusLabel::mouseBtClick;
+  EXPECT_EQ(buttonChanges, refreshes - static_cast<int>(log.size())) << "the label is left unchanged";
+}
+
 TEST_F(OverlappingRefreshes, CursorFlagAlwaysMatchesTheInstalledCursor) {
   std::string printedText;
   {
