@@ -14,6 +14,11 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -285,6 +290,54 @@ TEST_F(X11InputTest, KeysymWithoutKeycodeIsSentThroughABorrowedKeycode) {
   XChangeKeyboardMapping(dpy, f7, perCode, original.data(), 1);
   XSync(dpy, False);
   EXPECT_EQ(XKeysymToKeycode(dpy, XK_F7), f7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(X11InputTest, ClipboardThatCannotBeHadFailsWithinItsLimit) {
+  // Another client grabs the server: nothing of ours is served meanwhile,
+  // so the clipboard can't be taken.
+  Display* dpy = observer.display();
+  XGrabServer(dpy);
+  XSync(dpy, False);
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    desktop->setClipboardText("blocked");
+    ADD_FAILURE() << "no failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), testing::StartsWith("Error calling OpenClipboard ("));
+  }
+  const auto waited = std::chrono::steady_clock::now() - started;
+  XUngrabServer(dpy);
+  XSync(dpy, False);
+  EXPECT_GE(waited, std::chrono::milliseconds(450));
+  // Released, the clipboard works again.
+  desktop->setClipboardText("free");
+  EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), "free");
+}
+
+TEST_F(X11InputTest, BackendServesSeveralThreadsAtOnce) {
+  // The connection thread injects while workers and the UI thread read.
+  std::atomic<bool> stop{false};
+  std::thread reader([&] {
+    while (!stop) desktop->cursorPos();
+  });
+  std::thread mover([&] {
+    for (int i = 0; i < 300; ++i) desktop->setCursorPos(100 + i, 200);
+  });
+  for (int i = 0; i < 50; ++i) {
+    desktop->keyEvent(0x41, false);
+    desktop->keyEvent(0x41, true);
+  }
+  mover.join();
+  stop = true;
+  reader.join();
+  const Events events = eventsUntilMarker();
+  EXPECT_EQ(events.size(), 100u);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "down a"), 50);
+  EXPECT_EQ(pointer(), std::make_pair(399, 200));
 }
 
 }  // namespace
