@@ -3,6 +3,7 @@
 #include "link/SetupClass.h"
 
 #include "link/MovingAverage.h"
+#include "link/numberText.h"
 #include "link/rounding.h"
 #include "platform/Console.h"
 
@@ -75,8 +76,8 @@ void Setup::moveMouse(std::pair<double, double> gyroPix) {
   const auto place = [this](double x, double y) {
     if (!fitsPixel(x) || !fitsPixel(y)) {
       if (!targetUnplaced_) {
-        platform::println("Pointer target " + std::to_string(x) + ", " + std::to_string(y) +
-                          " can't be placed; motion skipped");
+        platform::println("Pointer target (" + numberText(x) + ", " + numberText(y) +
+                          ") can't be placed; motion skipped");
         targetUnplaced_ = true;
       }
       return;
