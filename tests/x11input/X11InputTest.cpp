@@ -287,6 +287,14 @@ TEST_F(X11InputTest, KeysymWithoutKeycodeIsSentThroughABorrowedKeycode) {
     EXPECT_THAT(observer.takeUntil("down F11"), testing::Optional(ElementsAre("down F7", "up F7")));
     observer.takeUntil("up F11");
   }
+  // The borrowed keycode has been given back.
+  int first = 0;
+  int last = 0;
+  XDisplayKeycodes(dpy, &first, &last);
+  int width = 0;
+  KeySym* all = XGetKeyboardMapping(dpy, static_cast<KeyCode>(first), last - first + 1, &width);
+  EXPECT_EQ(std::count(all, all + (last - first + 1) * width, static_cast<KeySym>(XK_F7)), 0);
+  XFree(all);
   XChangeKeyboardMapping(dpy, f7, perCode, original.data(), 1);
   XSync(dpy, False);
   EXPECT_EQ(XKeysymToKeycode(dpy, XK_F7), f7);
