@@ -1,6 +1,9 @@
 #include "platform/X11Cursor.h"
 
 #include <X11/Xcursor/Xcursor.h>
+#include "platform/X11Handles.h"
+
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
@@ -8,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -31,6 +35,10 @@
 // pointer. One connection therefore owns them for the rest of the run,
 // shared by the three calls under a lock, which also makes each call safe
 // from any thread and keeps an install and a restore from interleaving.
+// At the end of the process the server is asked to keep that connection's
+// cursors (RetainPermanent), so the arrows restored at exit stay what they
+// are for every reader; the next run releases them once its own cursors
+// have taken their place, so retained connections never pile up.
 namespace platform::x11cursor {
 namespace {
 
@@ -47,10 +55,9 @@ constexpr std::size_t kDirectorySize = 6 + 16;
 // Anything bigger is not the one-image file we read; don't read it whole.
 constexpr std::size_t kMaxFileSize = 64 * 1024;
 
-struct DisplayCloser {
-  void operator()(Display* display) const { XCloseDisplay(display); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+// On the root window: a cursor of the connection the last run left
+// behind, whose cursors the server keeps until we release them.
+constexpr const char* kRetainedProperty = "_BRIGHTMOTE_CURSORS";
 
 struct ImageDestroyer {
   void operator()(XcursorImage* image) const { XcursorImageDestroy(image); }
@@ -132,6 +139,21 @@ ImagePtr decodeCursorFile(const std::vector<unsigned char>& b) {
 // the process ends; a failed open is tried again on the next call.
 class CursorOwner {
 public:
+  CursorOwner() = default;
+  CursorOwner(const CursorOwner&) = delete;
+  CursorOwner& operator=(const CursorOwner&) = delete;
+
+  ~CursorOwner() {
+    if (!display_ || inPlace_[0] == None) return;
+    Display* display = display_.get();
+    const Atom property = XInternAtom(display, kRetainedProperty, False);
+    const unsigned long id = inPlace_[0];
+    XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&id), 1);
+    XSetCloseDownMode(display, RetainPermanent);
+    XSync(display, False);
+  }
+
   // Runs `use(display, named, fresh)`, which puts a new cursor in place for
   // every arrow name it can and records it in `fresh`; the cursors they
   // replace are then freed.
@@ -151,6 +173,10 @@ public:
       inPlace_[i] = fresh[i];
     }
     XSync(display_.get(), False);
+    if (!releasedLastRun_ && inPlace_[0] != None) {
+      releaseLastRun(display_.get());
+      releasedLastRun_ = true;
+    }
   }
 
 private:
@@ -164,9 +190,34 @@ private:
            major >= 2;
   }
 
+  // Frees the cursors a previous run left, now that ours replace them
+  // everywhere they were shown.
+  static void releaseLastRun(Display* display) {
+    const Atom property = XInternAtom(display, kRetainedProperty, True);
+    if (property == None) return;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, True, XA_CARDINAL,
+                                          &type, &format, &count, &after, &data);
+    const x11::XPtr<unsigned char> owned(data);
+    if (status != Success || type != XA_CARDINAL || format != 32 || count != 1) return;
+    XID id = 0;
+    std::memcpy(&id, data, sizeof id);
+    // Gone already (killed by hand, say): the server says BadValue, which
+    // must not end the process.
+    x11::ErrorTrap trap(display);
+    XKillClient(display, id);
+    XSync(display, False);
+    trap.takeError();
+  }
+
   std::mutex mutex_;
-  DisplayPtr display_;
+  x11::DisplayPtr display_;
   bool named_ = false;
+  bool releasedLastRun_ = false;
   std::array<Cursor, kArrowNames.size()> inPlace_{};
 };
 

@@ -9,7 +9,10 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool, Status) clash with its names.
+#include "platform/X11Handles.h"
+
 #include <X11/Xcursor/Xcursor.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -20,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <cstdlib>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -258,27 +262,31 @@ TEST_F(X11CursorTest, CallsFromManyThreadsAtOnceEndInAConsistentState) {
   EXPECT_EQ(shown(), standard_);
 }
 
-// A program that installed the dot and ended without restoring it (killed,
-// crashed): its connection is gone. Restoring from another process must
-// still find the dot by its names and put the arrow back everywhere.
+// Other programs of ours, run as a helper process of this test program: one
+// that installs the dot and is killed (no exit steps), and one that
+// restores the arrows and exits normally, as the program's exit steps do.
 constexpr const char* kChildVariable = "BRIGHTMOTE_CURSOR_CHILD";
 
-TEST(X11CursorChild, InstallDotAndExit) {
-  const char* path = std::getenv(kChildVariable);
-  if (!path) GTEST_SKIP() << "only runs as the helper process of RestoreAfterTheInstallingProgramEnded";
-  x11cursor::installArrow(x11cursor::loadCursorFile(path));
-  std::_Exit(0);  // no restore, no orderly exit
+TEST(X11CursorChild, Run) {
+  const char* job = std::getenv(kChildVariable);
+  if (!job) GTEST_SKIP() << "only runs as a helper process of the tests below";
+  const std::string what = job;
+  if (what == "restore") {
+    x11cursor::restoreArrows();
+    std::exit(0);  // an orderly end: static objects go away
+  }
+  x11cursor::installArrow(x11cursor::loadCursorFile(what));
+  std::_Exit(0);  // killed: no restore, no orderly end
 }
 
-TEST_F(X11CursorTest, RestoreAfterTheInstallingProgramEnded) {
-  const std::string path = writeCursor(testsupport::cursorFileBytes());
-  std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=X11CursorChild.InstallDotAndExit"};
+void runChild(const std::string& job) {
+  std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=X11CursorChild.Run"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kChildVariable) + "=" + path);
+  env.push_back(std::string(kChildVariable) + "=" + job);
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -286,12 +294,61 @@ TEST_F(X11CursorTest, RestoreAfterTheInstallingProgramEnded) {
   ASSERT_EQ(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data()), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << job;
+}
 
+// The cursor that the last run left kept on the server, or None.
+XID retainedCursor(Display* d) {
+  const Atom property = XInternAtom(d, "_BRIGHTMOTE_CURSORS", True);
+  if (property == None) return None;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  XGetWindowProperty(d, DefaultRootWindow(d), property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                     &data);
+  XID id = None;
+  if (data && count == 1) std::memcpy(&id, data, sizeof id);
+  XFree(data);
+  return id;
+}
+
+TEST_F(X11CursorTest, RestoreAfterTheInstallingProgramWasKilled) {
+  runChild(writeCursor(testsupport::cursorFileBytes()));
   x11cursor::restoreArrows();
   EXPECT_EQ(shown(), standard_) << "over another program's window";
   pointOverRoot();
   EXPECT_EQ(shown(), standard_) << "over the root window";
+}
+
+TEST_F(X11CursorTest, ArrowsRestoredAtExitOutliveTheProgram) {
+  x11cursor::installArrow(loadDot());
+  runChild("restore");
+  EXPECT_EQ(shown(), standard_) << "over another program's window";
+  pointOverRoot();
+  EXPECT_EQ(shown(), standard_) << "over the root window";
+}
+
+TEST_F(X11CursorTest, EachRunReleasesWhatTheLastRunKept) {
+  runChild("restore");
+  const XID first = retainedCursor(own_.get());
+  ASSERT_NE(first, None);
+  runChild("restore");
+  const XID second = retainedCursor(own_.get());
+  ASSERT_NE(second, None);
+  EXPECT_NE(second, first);
+
+  platform::x11::ErrorTrap trap(own_.get());
+  Atom name = None;
+  XFixesGetCursorName(own_.get(), first, &name);
+  XSync(own_.get(), False);
+  EXPECT_NE(trap.takeError(), Success) << "the first run's cursors are gone";
+  XFixesGetCursorName(own_.get(), second, &name);
+  XSync(own_.get(), False);
+  EXPECT_EQ(trap.takeError(), Success) << "the second run's are kept";
+  pointOverRoot();
+  EXPECT_EQ(shown(), standard_);
 }
 
 }  // namespace
