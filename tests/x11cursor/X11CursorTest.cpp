@@ -340,13 +340,14 @@ TEST_F(X11CursorTest, EachRunReleasesWhatTheLastRunKept) {
   EXPECT_NE(second, first);
 
   platform::x11::ErrorTrap trap(own_.get());
-  Atom name = None;
-  XFixesGetCursorName(own_.get(), first, &name);
-  XSync(own_.get(), False);
-  EXPECT_NE(trap.takeError(), Success) << "the first run's cursors are gone";
-  XFixesGetCursorName(own_.get(), second, &name);
-  XSync(own_.get(), False);
-  EXPECT_EQ(trap.takeError(), Success) << "the second run's are kept";
+  const auto exists = [&](XID cursor) {
+    Atom atom = None;
+    XFree(const_cast<char*>(XFixesGetCursorName(own_.get(), cursor, &atom)));
+    XSync(own_.get(), False);
+    return trap.takeError() == Success;
+  };
+  EXPECT_FALSE(exists(first)) << "the first run's cursors are gone";
+  EXPECT_TRUE(exists(second)) << "the second run's are kept";
   pointOverRoot();
   EXPECT_EQ(shown(), standard_);
 }
