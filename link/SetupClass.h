@@ -141,4 +141,8 @@ public:
 
 private:
   std::mutex cursorSwap_;  // one status refresh at a time swaps the cursor
+  // Set while consecutive motion frames bring targets that can't be placed
+  // (not finite, or beyond 32-bit pixels), so the console says so once per
+  // run rather than at frame rate. Connection thread only.
+  bool targetUnplaced_ = false;
 };
