@@ -1,22 +1,26 @@
 #include "platform/X11Cursor.h"
 
-#include <X11/Xcursor/Xcursor.h>
 #include "platform/X11Handles.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // X has no single "system arrow" to replace: every program creates its own
 // arrow cursor, usually from the cursor theme under one of a few names. What
@@ -64,13 +68,30 @@ struct ImageDestroyer {
 };
 using ImagePtr = std::unique_ptr<XcursorImage, ImageDestroyer>;
 
+// Only a regular file is read: opening a FIFO left at the path would
+// otherwise block the refresh that installs the cursor, and every refresh
+// queued behind it, for good.
 std::optional<std::vector<unsigned char>> readSmallFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<unsigned char> bytes;
-  char c;
-  while (bytes.size() <= kMaxFileSize && in.get(c)) bytes.push_back(static_cast<unsigned char>(c));
-  if (bytes.size() > kMaxFileSize || in.bad()) return std::nullopt;
+  struct File {
+    int fd;
+    ~File() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  const int fd = file.fd;
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+      static_cast<std::size_t>(info.st_size) > kMaxFileSize)
+    return std::nullopt;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
   return bytes;
 }
 

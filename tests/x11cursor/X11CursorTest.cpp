@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -239,6 +240,9 @@ TEST_F(X11CursorTest, AnythingButAOneImage32BitCursorFileGivesNull) {
   }
   EXPECT_FALSE(x11cursor::loadCursorFile((directory_ / "missing.cur").string())) << "missing";
   EXPECT_FALSE(x11cursor::loadCursorFile(directory_.string())) << "a folder";
+  const std::string fifo = (directory_ / "fifo.cur").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(x11cursor::loadCursorFile(fifo)) << "a FIFO, read without waiting for a writer";
   EXPECT_TRUE(x11cursor::loadCursorFile(writeCursor(valid))) << "the valid file itself";
 }
 
