@@ -4,11 +4,11 @@
 #include "link/SetupClass.h"
 
 #include "link/HostNameReply.h"
+#include "link/rounding.h"
 #include "platform/Console.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -48,18 +48,6 @@ void refreshStatus(Setup& setup) {
   startWorker(
       setup, [&setup](const std::vector<std::string>&, bool isThread) { setup.setApp(isThread); },
       TArgs::none(), "setApp");
-}
-
-// A rate rounded to the nearest tenth of its exact value, an exact half to
-// the even tenth. Formatting with one decimal is exact and rounds half to
-// even; reading the text back gives the double nearest that tenth.
-double roundTenth(double value) {
-  if (!std::isfinite(value)) return value;
-  char text[400];
-  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
-  double rounded = value;
-  std::from_chars(text, written.ptr, rounded);
-  return rounded;
 }
 
 // Everything one data frame asks for, after its arrival was counted. The

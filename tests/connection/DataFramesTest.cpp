@@ -2,6 +2,8 @@
 // frame's handling that costs that frame and nothing more.
 #include "ConnectionFixture.h"
 
+#include "link/MovingAverage.h"
+
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -37,6 +39,61 @@ TEST_F(DataFrames, ConnectedFromTheFirstDataFrameUntilAProbe) {
   EXPECT_TRUE(device.receiveUntilClosed(10s).closed);
   EXPECT_FALSE(setup->Connection);
 }
+
+// The pointer input the connection thread picks for a frame: with motion
+// pointing on, the rates (field 4, field 2 negated) rounded to one decimal
+// go through the moving mean; otherwise the touch position goes to the
+// pointer as it came.
+struct PointerInputCase {
+  const char* label;
+  devsim::DataFrame frame;
+  std::optional<std::pair<double, double>> mean;    // no value: the mean was not fed
+  std::optional<std::pair<double, double>> anchor;  // touch position taken as anchor
+};
+
+devsim::DataFrame motion(double rateZ, double rateX) {
+  devsim::DataFrame frame;
+  frame.pointing = 1;
+  frame.rateZ = rateZ;
+  frame.rateX = rateX;
+  return frame;
+}
+
+devsim::DataFrame touchAt(double x, double y) {
+  devsim::DataFrame frame;
+  frame.touch = 1;
+  frame.padX = x;
+  frame.padY = y;
+  frame.rateZ = 3;  // rates are ignored in touch mode
+  return frame;
+}
+
+class PointerInput : public ConnectionTest, public ::testing::WithParamInterface<PointerInputCase> {};
+
+TEST_P(PointerInput, IsChosenByThePointingFlag) {
+  const PointerInputCase& c = GetParam();
+  devsim::Device device = connect();
+  device.send(c.frame.frame());
+  device.send(devsim::goodbyeFrame());
+  startThread();
+  ASSERT_TRUE(console.waitForLine("waiting for Connection", 2));  // the connection is over
+
+  const std::pair<double, double> mean = setup->MA->XY();
+  if (c.mean) {
+    EXPECT_EQ(mean, *c.mean);
+  } else {
+    EXPECT_TRUE(std::isnan(mean.first) && std::isnan(mean.second));
+  }
+  EXPECT_EQ(setup->tpos, c.anchor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PointerInput,
+    ::testing::Values(
+        PointerInputCase{"MotionRatesRoundedToTenths", motion(0.25, -0.35), std::pair{0.2, 0.3}, std::nullopt},
+        PointerInputCase{"MotionSmallRatesRoundToZero", motion(0.04, 0.049), std::pair{0.0, 0.0}, std::nullopt},
+        PointerInputCase{"TouchPositionAsItCame", touchAt(100.26, 50.04), std::nullopt, std::pair{100.26, 50.04}}),
+    [](const ::testing::TestParamInfo<PointerInputCase>& p) { return std::string(p.param.label); });
 
 struct BadFrameCase {
   const char* label;
