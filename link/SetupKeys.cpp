@@ -77,7 +77,17 @@ void keyOperation(Setup& setup, Operation operation, const KeyList& names) {
 }
 
 void press(Setup& setup, const std::string& name) { keyOperation(setup, Operation::Press, {name}); }
-void release(Setup& setup, const std::string& name) { keyOperation(setup, Operation::Release, {name}); }
+// A release refused at a corner leaves its key down on the desktop. The
+// pairing stays open for it, so the device's next release code lifts the
+// key once the pointer has left the corner, instead of a stuck Shift.
+void release(Setup& setup, const std::string& name) {
+  try {
+    keyOperation(setup, Operation::Release, {name});
+  } catch (...) {
+    setup.Done = true;
+    throw;
+  }
+}
 void chord(Setup& setup, const KeyList& names) { keyOperation(setup, Operation::Chord, names); }
 
 template <class Table>

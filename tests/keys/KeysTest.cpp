@@ -205,8 +205,9 @@ TEST_F(KeysTest, CornerPixelsRefuseEveryKeyOperation) {
     setup.Done = false;
     EXPECT_THROW(frame(0, 100), std::runtime_error);
     EXPECT_TRUE(setup.Done);  // the pairing already took the press
+    setup.Done = true;
     EXPECT_THROW(frame(1, 200), std::runtime_error);
-    EXPECT_FALSE(setup.Done);
+    EXPECT_TRUE(setup.Done);  // the key is still down: its release stays pending
     EXPECT_THROW(frame(0, 0, "/b"), std::runtime_error);
     EXPECT_EQ(setup.keyboaard1, "");  // taken, not typed later
     EXPECT_THAT(take(), IsEmpty());
@@ -219,6 +220,20 @@ TEST_F(KeysTest, CornerPixelsRefuseEveryKeyOperation) {
     frame(0, 0, "/b");
     EXPECT_EQ(take().size(), 2u);
   }
+}
+
+TEST_F(KeysTest, ReleaseRefusedAtACornerIsSentWhenTheCodeComesAgain) {
+  frame(1, 100);  // Shift down
+  desktop.setPointer({0, 0});
+  take();
+  EXPECT_THROW(frame(1, 200), std::runtime_error);
+  EXPECT_THAT(take(), IsEmpty());
+  frame(1, 101);  // another press must not come while Shift is held
+  EXPECT_THAT(take(), IsEmpty());
+  desktop.setPointer({500, 300});
+  frame(1, 200);
+  EXPECT_THAT(take(), ElementsAre(up(0x10)));
+  EXPECT_FALSE(setup.Done);
 }
 
 TEST_F(KeysTest, CodeBeyondTheTableFailsAfterThePairingChanged) {
