@@ -3,8 +3,6 @@
 // falls silent, and obeys the window's close and refresh requests.
 #include "link/SetupClass.h"
 
-#include "link/rounding.h"
-
 #include "link/HostNameReply.h"
 #include "link/rounding.h"
 #include "platform/Console.h"
