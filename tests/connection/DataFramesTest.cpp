@@ -4,6 +4,7 @@
 
 #include "link/MovingAverage.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -100,9 +101,10 @@ struct BadFrameCase {
   devsim::DataFrame frame;
 };
 
-devsim::DataFrame withKeyCode(double code) {
+devsim::DataFrame withKeyCode(double code, double group = 0) {
   devsim::DataFrame frame;
   frame.rateZ = 7;
+  frame.keyGroup = group;
   frame.keyCode = code;
   return frame;
 }
@@ -118,8 +120,11 @@ devsim::DataFrame withText(std::string bytes) {
 class BadDataFrame : public ConnectionTest, public ::testing::WithParamInterface<BadFrameCase> {};
 
 TEST_P(BadDataFrame, IsReportedAndTheDeviceIsStillServed) {
+  devsim::DataFrame held;
+  held.left = 1;
   devsim::Device device = connect();
-  device.send(GetParam().frame.frame());
+  device.send(held.frame());
+  device.send(GetParam().frame.frame());  // lets the button go
   startThread();
 
   ASSERT_TRUE(console.waitFor([](const std::vector<std::string>& lines) {
@@ -138,6 +143,13 @@ TEST_P(BadDataFrame, IsReportedAndTheDeviceIsStillServed) {
   EXPECT_TRUE(device.receiveUntilClosed(10s).closed);
   EXPECT_TRUE(console.waitForLine("waiting for Connection", 2));
 
+  // The bad frame's button release was not lost with its key.
+  const platform::FakeDesktop::Calls calls = desktop.calls();
+  const auto down = std::find(calls.begin(), calls.end(), "button left down");
+  ASSERT_NE(down, calls.end());
+  EXPECT_NE(std::find(down, calls.end(), "button left up"), calls.end());
+  EXPECT_FALSE(setup->codePressedL);
+
   // And the window can still be closed.
   setup->endTask = true;
   window.soc->close();
@@ -150,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadFrameCase{"NaNKeyCode", withKeyCode(std::numeric_limits<double>::quiet_NaN())},
                       BadFrameCase{"InfiniteKeyCode", withKeyCode(-std::numeric_limits<double>::infinity())},
                       BadFrameCase{"KeyCodePastAnyInteger", withKeyCode(1e300)},
+                      BadFrameCase{"KeyCodeNamingNoKey", withKeyCode(199)},
                       BadFrameCase{"TextNotUtf8", withText("\xFF\xFE")},
                       BadFrameCase{"TextCutInsideACharacter", withText("ab\xE2\x82")}),
     [](const ::testing::TestParamInfo<BadFrameCase>& p) { return std::string(p.param.label); });
