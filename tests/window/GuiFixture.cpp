@@ -83,7 +83,9 @@ void WindowTest::openWindow() {
 void WindowTest::openMainLayout() {
   openWindow();
   app->tk->eval({"after", "cancel", "bm_mainWin"});
-  app->mainWin();
+  // Through the timer's own command, so an error is reported as the
+  // program would report it, not thrown into the test.
+  app->tk->eval({"bm_mainWin"});
 }
 
 }  // namespace windowtest
