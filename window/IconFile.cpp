@@ -3,6 +3,8 @@
 #include "window/TkInterp.h"
 
 #include <algorithm>
+#include <tcl.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +28,8 @@ constexpr unsigned char pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A
 std::vector<unsigned char> readIconPng(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    throw tk::TclError("couldn't open \"" + path + "\": " + std::strerror(errno));
+    // Worded as Tk words its own "couldn't open" errors.
+    throw tk::TclError("couldn't open \"" + path + "\": " + Tcl_ErrnoMsg(errno));
   }
   const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), {}};
   const auto unrecognised = [&] { return tk::TclError("couldn't recognize icon data in \"" + path + "\""); };

@@ -77,8 +77,12 @@ Canvas startPicture(TextPainter& bold, TextPainter& regular) {
 
 Canvas mainBackground(TextPainter& bold) {
   Canvas canvas(windowWidth, windowHeight);
+  // Exactly BG where the grid lies, so the labels' and spacers' own
+  // background melts into it; a slight deepening below.
+  constexpr double gridBottom = 300;
   canvas.shade([](double, double y) {
-    return Colour::hex(0xFFB0B0).mix(Colour::hex(0xFF9C9C), y / windowHeight);
+    const double t = y < gridBottom ? 0.0 : (y - gridBottom) / (windowHeight - gridBottom);
+    return Colour::hex(0xFFA4A4).mix(Colour::hex(0xFF9494), t);
   });
   // A few soft lights where the layout leaves the window free.
   const struct { double x, y, r, a; } lights[] = {
