@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdlib>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -207,6 +208,18 @@ TEST_F(Program, ClosingWhileWaitingForADeviceEndsTheConnectionThreadFirst) {
   EXPECT_LT(joined, systemClosed) << out;
   EXPECT_LT(joined, destroyed) << out;
   EXPECT_FALSE(listening(address));
+}
+
+TEST_F(Program, AnInterruptEndsTheConnectionThreadAndTheProgram) {
+  ChildProgram program(scratchFolder("interrupt"));
+  ASSERT_TRUE(program.waitForOut("waiting for Connection\n")) << program.out() << program.err();
+  program.signal(SIGINT);
+  ASSERT_EQ(program.waitExit(), 1) << program.out() << program.err();
+  EXPECT_NE(program.err().find("Interrupted: Interrupt"), std::string::npos) << program.err();
+  // The connection thread was ended the way a close ends it.
+  EXPECT_NE(program.out().find("System Closed\n"), std::string::npos) << program.out();
+  EXPECT_EQ(program.out().find("destroyed"), std::string::npos) << program.out();
+  EXPECT_FALSE(listening(shownAddress(program.out())));
 }
 
 TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {
