@@ -2,6 +2,7 @@
 // pictures, on an X display, watched through its console and its window.
 #include "tests/program/ChildProgram.h"
 #include "tests/support/WindowShot.h"
+#include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,10 @@ fs::path screenshotPath(const std::string& name) {
 
 class Program : public ::testing::Test {
 protected:
-  void SetUp() override { testsupport::sharedDisplay(); }
+  void SetUp() override {
+    testsupport::holdProgramPort();
+    testsupport::sharedDisplay();
+  }
 };
 
 TEST_F(Program, ShowsTheStartPictureThenTheMainLayout) {
