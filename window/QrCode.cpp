@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstring>
 #include <csetjmp>
 #include <memory>
 #include <png.h>
 #include <qrcodegen.hpp>
 #include <stdexcept>
+#include <utility>
 
 namespace qrcode {
 namespace {
@@ -32,8 +35,8 @@ QrCode encode(const std::string& text) {
 }
 
 // libpng reports errors by longjmp. The jump lands in writeRows, whose
-// frame holds nothing with a destructor; the handles are released by the
-// caller's RAII owners.
+// frame holds nothing with a destructor; the handles and the buffer are
+// owned by encodePng.
 struct PngFailure {
   char message[256] = {};
 };
@@ -46,10 +49,17 @@ struct PngFailure {
 
 void onPngWarning(png_structp, png_const_charp) {}
 
-bool writeRows(png_structp png, png_infop info, std::FILE* file, png_uint_32 width, png_uint_32 height,
-               png_bytepp rows) {
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+bool writeRows(png_structp png, png_infop info, std::vector<unsigned char>* out, png_uint_32 width,
+               png_uint_32 height, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png)) != 0) return false;
-  png_init_io(png, file);
+  png_set_write_fn(png, out, appendBytes, flushNothing);
   png_set_IHDR(png, info, width, height, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -63,9 +73,27 @@ struct PngWriteDeleter {
   void operator()(png_struct* png) const noexcept { png_destroy_write_struct(&png, info); }
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+// Owns a file descriptor until it is closed by hand, where the close's
+// own error matters.
+class OpenFile {
+public:
+  explicit OpenFile(int fd) noexcept : fd_(fd) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const noexcept { return fd_; }
+  int close() noexcept { return ::close(std::exchange(fd_, -1)); }
+
+private:
+  int fd_;
 };
+
+[[noreturn]] void throwFileError(const std::string& path) {
+  const int error = errno != 0 ? errno : EIO;
+  throw platform::SystemError(error, std::string(std::strerror(error)) + ": '" + path + "'");
+}
 
 }  // namespace
 
@@ -100,7 +128,7 @@ Bitmap addressPicture(const std::string& text) {
   return scaleNearest(renderSymbol(text), kShownSize, kShownSize);
 }
 
-void writePng(const Bitmap& picture, const std::string& path) {
+std::vector<unsigned char> encodePng(const Bitmap& picture) {
   const auto width = static_cast<png_uint_32>(picture.width());
   const auto height = static_cast<png_uint_32>(picture.height());
   const std::size_t stride = (width + 7) / 8;
@@ -117,32 +145,38 @@ void writePng(const Bitmap& picture, const std::string& path) {
     }
   }
 
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> owned(std::fopen(path.c_str(), "wb"));
-  if (!owned) {
-    const int error = errno != 0 ? errno : EIO;
-    throw platform::SystemError(error, std::string(std::strerror(error)) + ": '" + path + "'");
-  }
-
   PngFailure failure;
   png_infop info = nullptr;
   const std::unique_ptr<png_struct, PngWriteDeleter> png(
       png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, onPngError, onPngWarning), PngWriteDeleter{&info});
-  if (!png) throw std::runtime_error("Can't write '" + path + "': libpng could not start");
+  if (!png) throw std::runtime_error("Can't encode PNG: libpng could not start");
   info = png_create_info_struct(png.get());
-  if (!info) throw std::runtime_error("Can't write '" + path + "': libpng could not start");
+  if (!info) throw std::runtime_error("Can't encode PNG: libpng could not start");
 
-  if (!writeRows(png.get(), info, owned.get(), width, height, rows.data())) {
-    throw std::runtime_error("Can't write '" + path + "': " + failure.message);
+  std::vector<unsigned char> out;
+  if (!writeRows(png.get(), info, &out, width, height, rows.data())) {
+    throw std::runtime_error(std::string("Can't encode PNG: ") + failure.message);
   }
-  // A full disk shows only when the buffered rest reaches the file.
-  errno = 0;
-  std::FILE* file = owned.get();
-  const bool failed = std::ferror(file) != 0;
-  if (std::fclose(owned.release()) != 0 || failed) {
-    const int error = errno != 0 ? errno : EIO;
-    throw platform::SystemError(error, std::string(std::strerror(error)) + ": '" + path + "'");
-  }
+  return out;
 }
+
+void writeFile(const std::vector<unsigned char>& bytes, const std::string& path) {
+  errno = 0;
+  OpenFile file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.fd() < 0) throwFileError(path);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throwFileError(path);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  // A full disk or a failing network share may show only at close.
+  if (file.close() != 0) throwFileError(path);
+}
+
+void writePng(const Bitmap& picture, const std::string& path) { writeFile(encodePng(picture), path); }
 
 }  // namespace qrcode

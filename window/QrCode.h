@@ -42,9 +42,16 @@ Bitmap scaleNearest(const Bitmap& source, int width, int height);
 // The picture the window shows and writes: renderSymbol scaled to 100 x 100.
 Bitmap addressPicture(const std::string& text);
 
-// Writes `picture` to `path` as a 1-bit greyscale PNG (black 0, white 1),
-// replacing any earlier file. Throws platform::SystemError when the file
-// can't be opened or written, std::runtime_error when libpng fails.
+// `picture` as the bytes of a 1-bit greyscale PNG (black 0, white 1); the
+// same bytes serve the file and the window's photo. Throws
+// std::runtime_error when libpng fails.
+std::vector<unsigned char> encodePng(const Bitmap& picture);
+
+// Writes `bytes` to `path`, replacing any earlier file. Throws
+// platform::SystemError when the file can't be opened or written.
+void writeFile(const std::vector<unsigned char>& bytes, const std::string& path);
+
+// encodePng, then writeFile.
 void writePng(const Bitmap& picture, const std::string& path);
 
 }  // namespace qrcode
