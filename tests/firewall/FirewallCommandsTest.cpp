@@ -1,5 +1,6 @@
 #include "link/callCMD.h"
 #include "platform/Process.h"
+#include "platform/Socket.h"
 #include "platform/SystemError.h"
 #include "tests/support/StandIn.h"
 
@@ -7,6 +8,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -118,4 +121,30 @@ TEST(StandInNetsh, AnythingElseIsAUsageError) {
     EXPECT_EQ(output.rfind("The following command was not found: ", 0), 0u) << args << ": " << output;
     EXPECT_EQ(status, 1) << args;
   }
+}
+
+TEST(CommandLine, ChildInheritsTheConsoleButNoneOfOurSockets) {
+  platform::Socket listener = platform::Socket::tcp4();
+  listener.bind("127.0.0.1", 0);
+  listener.listen(5);
+  platform::Socket client = platform::Socket::tcp4();
+  client.connect("127.0.0.1", listener.localAddress().port);
+  platform::Socket accepted = listener.accept();
+
+  // Standard output goes to a file for the child's listing of its descriptors.
+  const testsupport::ScratchDir dir;
+  const std::string listing = (dir / "fds.txt").string();
+  const int file = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  const int savedStdout = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  ::dup2(file, STDOUT_FILENO);
+  platform::runCommandLine("/bin/ls -l /proc/self/fd/");
+  ::dup2(savedStdout, STDOUT_FILENO);
+  ::close(savedStdout);
+  ::close(file);
+
+  std::ifstream in(listing);
+  const std::string fds{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(fds.find(" 1 -> " + listing), std::string::npos) << fds;
+  EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
 }
