@@ -15,17 +15,27 @@
 
 #include <tcl.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sched.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -41,6 +51,22 @@ int connectError(const std::string& address) {
     return e.code();
   }
   return 0;
+}
+
+// Whether some socket listens on 127.0.0.1:9999. Other programs on the
+// machine may (the tests of another checkout); then a connection there
+// proves nothing about ours.
+bool loopbackPortTaken() {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (local == "0100007F:270F" && state == "0A") return true;
+  }
+  return false;
 }
 
 // 21 little-endian doubles: start marker, the kind's two fields, end marker.
@@ -65,6 +91,48 @@ void linkResources() {
     fs::remove_all(folder);
     fs::create_directory_symlink(fs::path(source) / folder, folder);
   }
+}
+
+struct Finished {
+  int status = -1;  // exit status; -1 when it didn't end in time
+  std::string out;
+};
+
+// Runs the device simulator like the phone app, with `args`, while this
+// thread keeps the window's event loop going.
+Finished runDevsim(const std::vector<std::string>& args, const std::function<void()>& pump) {
+  const char* build = std::getenv("BRIGHTMOTE_BUILD_DIR");
+  if (build == nullptr) return {};
+  std::vector<std::string> words{(fs::path(build) / "devsim").string()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "devsim.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
+  Finished result;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    pump();
+  }
+  std::ifstream file("devsim.out");
+  result.out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return result;
 }
 
 class ServerStart : public testing::Test {
@@ -180,7 +248,10 @@ TEST_F(ServerStart, ShowsAndEncodesTheAddressItListensOn) {
     }
     return false;
   }));
-  if (address.rfind("127.", 0) != 0) {
+  const platform::Peer bound = gui_->soc->localAddress();
+  EXPECT_EQ(bound.address, address);
+  EXPECT_EQ(bound.port, kPort);
+  if (address.rfind("127.", 0) != 0 && !loopbackPortTaken()) {
     EXPECT_EQ(connectError("127.0.0.1"), ECONNREFUSED);
   }
 }
@@ -251,6 +322,30 @@ TEST_F(ServerStart, RefreshRebindsAtOnceAfterServedConnection) {
   EXPECT_EQ(gui_->tk->eval({"grid", "info", firstLabel}), gui_->tk->eval({"grid", "info", gui_->qrLabel}));
   EXPECT_EQ(decodeShownQr(), address);
   EXPECT_EQ(connectError(address), 0);
+}
+
+// The phone app's road: read the address off the screen, probe, connect
+// again and send frames, then say goodbye.
+TEST_F(ServerStart, PhoneAppScansProbesAndConnects) {
+  ASSERT_TRUE(waitForLayout());
+  const std::optional<std::string> scanned = decodeShownQr();
+  ASSERT_TRUE(scanned);
+  const auto pump = [&] { pumpFor(20ms); };
+
+  const Finished run = runDevsim({"--host", *scanned, "probe", "reconnect", "data:padx=3,pady=4,frame=1", "goodbye"}, pump);
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("host name reply: " + gui_->hn + "\n"), std::string::npos) << run.out;
+  const auto logged = [&](const std::string& line) {
+    return std::find(gui_->txList.begin(), gui_->txList.end(), line) != gui_->txList.end();
+  };
+  EXPECT_TRUE(pumpUntil([&] {
+    return logged("Connection ready click " + gui_->hn + " to begin Brightmote") && logged("Connection Closed By Client");
+  }));
+
+  // The simulator finds nobody on an address the socket isn't bound to.
+  if (scanned->rfind("127.", 0) != 0 && !loopbackPortTaken()) {
+    EXPECT_EQ(runDevsim({"--host", "127.0.0.1", "probe"}, pump).status, 1);
+  }
 }
 
 // The host name comes from outside the program; whatever it holds, it
