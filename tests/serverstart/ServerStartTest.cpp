@@ -140,7 +140,7 @@ protected:
   void SetUp() override {
     testsupport::sharedDisplay();
     linkResources();
-    fs::remove("qrcode.png");
+    fs::remove_all("qrcode.png");
     setup_ = std::make_unique<::Setup>(SetupDeps{&desktop_, "red_dot.cur", {}, {}}, false);
     gui_ = std::make_unique<GUI>();
     setup_->app = gui_.get();
@@ -322,6 +322,24 @@ TEST_F(ServerStart, RefreshRebindsAtOnceAfterServedConnection) {
   EXPECT_EQ(gui_->tk->eval({"grid", "info", firstLabel}), gui_->tk->eval({"grid", "info", gui_->qrLabel}));
   EXPECT_EQ(decodeShownQr(), address);
   EXPECT_EQ(connectError(address), 0);
+}
+
+// A QR file that can't be written comes after the server runs: the device
+// can still connect by the address shown, only the code is missing.
+TEST_F(ServerStart, UnwritableQrFileLeavesServerRunningWithoutCode) {
+  fs::create_directory("qrcode.png");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(waitForLayout());
+  pumpFor(200ms);
+  const std::string errors = testing::internal::GetCapturedStderr();
+  fs::remove_all("qrcode.png");
+
+  EXPECT_NE(errors.find("Is a directory: 'qrcode.png'"), std::string::npos) << errors;
+  EXPECT_EQ(text(gui_->pcIP1), gui_->ip);
+  EXPECT_NE(gui_->t, nullptr);
+  EXPECT_TRUE(gui_->qrLabel.empty());
+  EXPECT_TRUE(gui_->qrImg.empty());
+  EXPECT_EQ(connectError(gui_->ip), 0);
 }
 
 // The phone app's road: read the address off the screen, probe, connect
