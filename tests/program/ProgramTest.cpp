@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <cstdlib>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -122,7 +123,7 @@ TEST_F(Program, ShowsTheStartPictureThenTheMainLayout) {
     testsupport::writePng(shot, screenshotPath("start-picture.png").string());
   }
 
-  ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.out();
+  ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.out() << program.err();
   EXPECT_GE(std::chrono::steady_clock::now() - started, 2500ms);
   // The bottom right of the window is left to the main background.
   const std::vector<std::pair<int, int>> free = {{850, 300}, {860, 380}, {700, 470}, {860, 485}};
@@ -187,8 +188,8 @@ TEST_F(Program, ClosingWhileWaitingForADeviceEndsTheConnectionThreadFirst) {
   if (program.err().find("not built yet") != std::string::npos) {
     GTEST_SKIP() << "this build has no connection thread yet: " << program.err();
   }
+  // No probe of the port here: a connection would end the wait for a device.
   const std::string address = shownAddress(program.out());
-  EXPECT_TRUE(listening(address)) << address;
   const auto window = waitForWindow();
   ASSERT_TRUE(window);
   testsupport::sendDeleteWindow(*window);
@@ -200,11 +201,25 @@ TEST_F(Program, ClosingWhileWaitingForADeviceEndsTheConnectionThreadFirst) {
   const auto systemClosed = out.find("System Closed\n");
   const auto destroyed = out.find("destroyed\n");
   for (auto at : {closed, woke, joined, systemClosed, destroyed}) ASSERT_NE(at, std::string::npos) << out;
+  // The close wakes the thread before "Closed" is printed, so the thread's
+  // lines may come first; the loop ends only after the close handler.
   EXPECT_LT(woke, joined) << out;
-  EXPECT_LT(closed, systemClosed) << out;
+  EXPECT_LT(closed, destroyed) << out;
   EXPECT_LT(joined, systemClosed) << out;
   EXPECT_LT(joined, destroyed) << out;
   EXPECT_FALSE(listening(address));
+}
+
+TEST_F(Program, AnInterruptEndsTheConnectionThreadAndTheProgram) {
+  ChildProgram program(scratchFolder("interrupt"));
+  ASSERT_TRUE(program.waitForOut("waiting for Connection\n")) << program.out() << program.err();
+  program.signal(SIGINT);
+  ASSERT_EQ(program.waitExit(), 1) << program.out() << program.err();
+  EXPECT_NE(program.err().find("Interrupted: Interrupt"), std::string::npos) << program.err();
+  // The connection thread was ended the way a close ends it.
+  EXPECT_NE(program.out().find("System Closed\n"), std::string::npos) << program.out();
+  EXPECT_EQ(program.out().find("destroyed"), std::string::npos) << program.out();
+  EXPECT_FALSE(listening(shownAddress(program.out())));
 }
 
 TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {
