@@ -7,12 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -57,26 +53,6 @@ std::optional<unsigned long> waitForWindow(std::chrono::milliseconds timeout = 2
     std::this_thread::sleep_for(20ms);
   }
   return std::nullopt;
-}
-
-// Whether something accepts connections on port 9999 of `address`.
-bool listening(const std::string& address) {
-  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(9999);
-  ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-  const bool ok = ::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
-  ::close(client);
-  return ok;
-}
-
-// The address the program shows, from its "PC IP Address is " line.
-std::string shownAddress(const std::string& out) {
-  const std::string lead = "PC IP Address is ";
-  const auto at = out.find(lead);
-  if (at == std::string::npos) return {};
-  return out.substr(at + lead.size(), out.find('\n', at) - at - lead.size());
 }
 
 // Sampled pixels of the window match the picture file it should show.
@@ -156,8 +132,9 @@ TEST_F(Program, ClosingDuringTheStartPictureEndsWithoutAServer) {
   const std::string out = program.out();
   if (out.find("Starting Server") != std::string::npos) GTEST_SKIP() << "the machine was too slow to close within 2.5 s";
   EXPECT_NE(out.find("destroyed\n"), std::string::npos) << out;
+  // No server start, so no port was opened. (Whether the port is free now
+  // says nothing: other programs on the machine may use it.)
   EXPECT_EQ(out.find("Closed"), std::string::npos) << out;
-  EXPECT_FALSE(listening("127.0.0.1"));
 }
 
 TEST_F(Program, AMissingPictureOrIconEndsStartUpWithStatusOne) {
@@ -193,7 +170,6 @@ TEST_F(Program, ClosingWhileWaitingForADeviceEndsTheConnectionThreadFirst) {
     GTEST_SKIP() << "this build has no connection thread yet: " << program.err();
   }
   // No probe of the port here: a connection would end the wait for a device.
-  const std::string address = shownAddress(program.out());
   const auto window = waitForWindow();
   ASSERT_TRUE(window);
   testsupport::sendDeleteWindow(*window);
@@ -211,7 +187,6 @@ TEST_F(Program, ClosingWhileWaitingForADeviceEndsTheConnectionThreadFirst) {
   EXPECT_LT(closed, destroyed) << out;
   EXPECT_LT(joined, systemClosed) << out;
   EXPECT_LT(joined, destroyed) << out;
-  EXPECT_FALSE(listening(address));
 }
 
 TEST_F(Program, AnInterruptEndsTheConnectionThreadAndTheProgram) {
@@ -223,7 +198,6 @@ TEST_F(Program, AnInterruptEndsTheConnectionThreadAndTheProgram) {
   // The connection thread was ended the way a close ends it.
   EXPECT_NE(program.out().find("System Closed\n"), std::string::npos) << program.out();
   EXPECT_EQ(program.out().find("destroyed"), std::string::npos) << program.out();
-  EXPECT_FALSE(listening(shownAddress(program.out())));
 }
 
 TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <netinet/in.h>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,7 +29,12 @@ public:
     // ours still shuts every other listener out.
     const int on = 1;
     ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    taken_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 && ::listen(fd_, 1) == 0;
+    // Another program on the machine may hold the port for a while.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(taken_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) == 0 && ::listen(fd_, 1) == 0) &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   ~PortTaken() { release(); }
   void release() {
