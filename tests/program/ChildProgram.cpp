@@ -84,6 +84,10 @@ bool ChildProgram::waitForOut(const std::string& text, std::chrono::milliseconds
   return true;
 }
 
+void ChildProgram::signal(int signal) {
+  if (!status_) ::kill(pid_, signal);
+}
+
 std::optional<int> ChildProgram::waitExit(std::chrono::milliseconds timeout) {
   if (status_) return status_;
   const auto end = std::chrono::steady_clock::now() + timeout;

@@ -23,6 +23,8 @@ public:
   // Waits until standard output holds `text`.
   bool waitForOut(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
   // Waits for the child to end; its exit status, or nothing on time-out.
+  // Sends `signal` to the child.
+  void signal(int signal);
   std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:
