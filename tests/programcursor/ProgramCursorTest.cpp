@@ -4,6 +4,7 @@
 // and the program has ended the arrow is the standard one again.
 #include "tests/program/ChildProgram.h"
 #include "tests/support/WindowShot.h"
+#include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 
@@ -82,6 +83,7 @@ protected:
   };
 
   void SetUp() override {
+    testsupport::holdProgramPort();
     testsupport::sharedDisplay();
     observer_.reset(XOpenDisplay(nullptr));
     ASSERT_TRUE(observer_);

@@ -6,6 +6,7 @@
 #include "link/MousePointer.h"
 #include "link/SetupClass.h"
 #include "platform/X11Desktop.h"
+#include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 #include "window/GUI.h"
@@ -48,6 +49,7 @@ void linkResources() {
 class WindowFollowsDevice : public ::testing::Test {
 protected:
   void SetUp() override {
+    testsupport::holdProgramPort();
     testsupport::sharedDisplay();
     linkResources();
     observer_.reset(XOpenDisplay(nullptr));
