@@ -1,10 +1,13 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds, and starts Brightmote
 #   make test   installs what is missing, builds, and runs the test suite
-.PHONY: run test test-asan build build-asan deps bench clean
+.PHONY: run test test-asan test-tsan fuzz build build-asan deps bench clean
 
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
 deps:
@@ -27,8 +30,13 @@ build-asan: deps
 test-asan: build-asan
 	@cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# Builds with clang, ASan and UBSan and runs each fuzz target for
+# FUZZ_TIME seconds.
+fuzz: deps
+	@BUILD_FUZZ=$(BUILD_FUZZ) JOBS=$(JOBS) tests/fuzz/run $(FUZZ_TIME)
+
 bench: build
 	@bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ)
