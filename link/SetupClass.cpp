@@ -1,11 +1,16 @@
+// Construction of the controller: the cursor file, the firewall step, the
+// settings, the calibration store and the start state, in that order.
 #include "link/SetupClass.h"
 
 #include "link/DatabaseCl.h"
 #include "link/MousePointer.h"
 #include "link/MovingAverage.h"
+#include "link/callCMD.h"
 #include "link/vectorCalculation.h"
+#include "platform/Console.h"
 
 #include <chrono>
+#include <exception>
 #include <stdexcept>
 #include <thread>
 
@@ -27,17 +32,56 @@ platform::Desktop& requireDesktop(platform::Desktop* desktop) {
 
 }  // namespace
 
-// Being built: the construction order with its console lines, the cursor
-// file and the firewall step come with the controller work.
-Setup::Setup(SetupDeps deps, bool /*CMD*/)
+Setup::Setup(SetupDeps deps, bool CMD)
     : desktop(requireDesktop(deps.desktop)),
-      cursorPath(deps.cursorPath),
+      cursorPath(std::move(deps.cursorPath)),
       now(deps.now ? std::move(deps.now) : std::function<double()>(systemNow)),
       sleep(deps.sleep ? std::move(deps.sleep) : std::function<void(double)>(realSleep)) {
+  // A cursor file that can't be written costs only the red dot: start-up
+  // goes on without it.
+  try {
+    platform::println("Attempting to extract and copy cursor...");
+    if (cursorPath.empty()) cursorPath = curssor::CURSOR_DEST_PATH();
+    curssor::extract_and_copy_cursor(cursorPath);
+    platform::println("Cursor extraction and copying succeeded.");
+  } catch (const std::exception& error) {
+    platform::println(std::string("Error in extract_and_copy_cursor: ") + error.what());
+  }
+
+  // Not guarded: a command that can't be started ends start-up here.
+  if (CMD) callCM().callCommand();
+
+  endTask = false;
+  tpos.reset();
+  mpos.reset();
+  pointadded = false;
+  defD = defData();
   vecCal = std::make_unique<vecCalc>();
   dataBase = std::make_unique<::dataBase>("master");
   MA = std::make_unique<Moving_Average>(defD.defPixl, defD.defMagl);
+  codePressedL = false;
+  codePressedR = false;
+  Done = false;
+  Ndata = 21;
+  keyIterP = 0;
+  missedDATA = 0;
+  isNoneRecieved = false;
   noneRecieveTime = now();
+  lastITER = 0;
+  app = nullptr;
+  mouseX.set(std::nullopt);
+  mouseY.set(std::nullopt);
+  keyboard.set(std::nullopt);
+  genralA.set(std::nullopt);
+  genralB.set(std::nullopt);
+  Connection = false;
+  mouseLeft = 0;
+  mouseRight = 0;
+  mouseDbl = 0;
+  Gyro.En = 0;
+  thList.clear();
+  refreshApp = false;
+  cursorDot = false;
 }
 
 Setup::~Setup() = default;

@@ -79,7 +79,11 @@ public:
   // The operation a thread of runT runs: the tuple's elements (empty for
   // none and "update") and its isThread argument (true but for "update").
   using ThreadFun = std::function<void(const std::vector<std::string>& args, bool isThread)>;
-  void runT(ThreadFun fun, TArgs tArgs = TArgs::none());
+  // `operation` names the thread in the end wait's lines; empty gives
+  // "update" for the connection thread and "worker" for the others.
+  // Releases the records of threads that have ended before it records the
+  // new one. The new thread never lets an exception out (ManagedThread).
+  void runT(ThreadFun fun, TArgs tArgs = TArgs::none(), std::string operation = {});
   void checkThreads();
   void update();
 
@@ -123,6 +127,12 @@ public:
   std::unique_ptr<vecCalc> vecCal;
   std::unique_ptr<::dataBase> dataBase;
 
+  // Called by runT on the caller's thread, with the operation's name, once
+  // the new record is in thList and before its thread starts. Empty by
+  // default; tests and benchmarks count status refreshes with it. Set it
+  // before any thread runs.
+  std::function<void(const std::string& operation)> threadStarted;
+
   // --- what construction was given ---
   platform::Desktop& desktop;
   std::string cursorPath;
@@ -131,4 +141,8 @@ public:
 
 private:
   std::mutex cursorSwap_;  // one status refresh at a time swaps the cursor
+  // Set while consecutive motion frames bring targets that can't be placed
+  // (not finite, or beyond 32-bit pixels), so the console says so once per
+  // run rather than at frame rate. Connection thread only.
+  bool targetUnplaced_ = false;
 };

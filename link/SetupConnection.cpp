@@ -1,6 +1,195 @@
-// Not built yet.
+// The connection thread: waits for a device on the window's listening
+// socket, serves it frame by frame, answers its probe, drops it when it
+// falls silent, and obeys the window's close and refresh requests.
 #include "link/SetupClass.h"
 
-#include <stdexcept>
+#include "link/HostNameReply.h"
+#include "platform/Console.h"
+#include "platform/SystemError.h"
 
-void Setup::update() { throw std::logic_error("update: not built yet"); }
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <string>
+
+namespace {
+
+constexpr double kRecvTimeout = 0.005;  // seconds; the only pacing of the receive loop
+constexpr double kSilenceLimit = 5.0;   // seconds without a frame before the drop
+
+// Starts a worker. A worker that can't be started costs its one log line
+// or refresh, never the service.
+void startWorker(Setup& setup, Setup::ThreadFun fun, TArgs tArgs, const char* operation) {
+  try {
+    setup.runT(std::move(fun), std::move(tArgs), operation);
+  } catch (const std::exception& error) {
+    platform::println(std::string("Could not start a worker thread: ") + error.what());
+  }
+}
+
+// Hands `text` to the window's log through a worker of its own.
+void logLine(Setup& setup, const std::string& text) {
+  AppWindow* window = setup.app;
+  startWorker(
+      setup,
+      [window](const std::vector<std::string>& args, bool isThread) {
+        if (window && !args.empty()) window->addText(args.front(), isThread);
+      },
+      TArgs::tuple({text}), "addText");
+}
+
+void printAndLog(Setup& setup, const std::string& text) {
+  platform::println(text);
+  logLine(setup, text);
+}
+
+void refreshStatus(Setup& setup) {
+  startWorker(
+      setup, [&setup](const std::vector<std::string>&, bool isThread) { setup.setApp(isThread); },
+      TArgs::none(), "setApp");
+}
+
+// A rate rounded to the nearest tenth of its exact value, an exact half to
+// the even tenth. Formatting with one decimal is exact and rounds half to
+// even; reading the text back gives the double nearest that tenth.
+double roundTenth(double value) {
+  if (!std::isfinite(value)) return value;
+  char text[400];
+  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
+  double rounded = value;
+  std::from_chars(text, written.ptr, rounded);
+  return rounded;
+}
+
+// Everything one data frame asks for, after its arrival was counted. The
+// one place where a failure inside a frame is contained: a bad key code,
+// text that is not UTF-8, a refused key operation or clipboard, a pointer
+// target out of range. The cause is printed, the rest of this frame's
+// handling is dropped, and the device goes on being served.
+void handleDataFrame(Setup& setup, const DeviceFrame& aData) {
+  try {
+    setup.setValues(aData);
+    setup.typeKey();
+    setup.checkIter();
+    std::pair<double, double> Pix;
+    if (setup.Gyro.En != 0) {  // a NaN counts as on
+      Pix = setup.addRawPix({roundTenth(setup.Gyro.gyroZ), roundTenth(setup.Gyro.gyroX)});
+    } else {
+      Pix = {setup.padX, setup.padY};
+    }
+    setup.moveMouse(Pix);
+  } catch (const std::exception& error) {
+    platform::println(std::string("Error handling frame: ") + error.what());
+  }
+}
+
+// Sends the probe reply. True when it went out; a failure is printed and
+// logged and the connection goes on.
+bool sendProbeReply(Setup& setup, platform::Socket& clientsocket) {
+  try {
+    const std::vector<std::byte> reply = HostNameReply::encode(setup.app ? setup.app->hn : "");
+    clientsocket.send(reply);
+    return true;
+  } catch (const std::exception& error) {
+    platform::println(std::string("error2:  ") + error.what());
+    logLine(setup, error.what());
+    return false;
+  }
+}
+
+std::string addressText(const platform::Peer& peer) {
+  return "('" + peer.address + "', " + std::to_string(peer.port) + ")";
+}
+
+}  // namespace
+
+void Setup::update() {
+  // The silence timer belongs to this thread: it starts from the
+  // controller's values and is never written back, so every connection
+  // thread starts with it off.
+  bool timerOn = isNoneRecieved;
+  double timerStart = noneRecieveTime;
+
+  try {
+    for (;;) {
+      if (endTask) break;
+      Connection = false;
+      printAndLog(*this, "waiting for Connection");
+
+      platform::Socket clientsocket;
+      platform::Peer address;
+      try {
+        // soc is read anew for every accept: a refresh gives the next
+        // connection thread a new socket.
+        const std::shared_ptr<platform::Socket> listening = app ? app->soc : nullptr;
+        if (!listening) throw platform::SystemError::fromErrno(EBADF);
+        clientsocket = listening->accept(&address);
+        clientsocket.setRecvTimeout(kRecvTimeout);
+      } catch (const std::exception& error) {
+        platform::println(std::string("eroor1:  ") + error.what());
+        refreshApp = false;
+        break;
+      }
+      printAndLog(*this, "Checking connection with : " + addressText(address));
+
+      bool Stop = false;
+      while (!Stop) {
+        const std::optional<DeviceFrame> aData = processa(clientsocket, Ndata);
+
+        if (Values(aData)) {
+          Connection = true;
+          timerOn = false;
+          handleDataFrame(*this, *aData);
+        } else if (connTest(aData)) {
+          Connection = false;
+          printAndLog(*this, "Connection ready click " + (app ? app->hn : std::string()) +
+                                 " to begin Brightmote");
+          if (sendProbeReply(*this, clientsocket)) {
+            Stop = true;
+            timerOn = false;
+          }
+        }
+
+        if (closeConn(aData)) {
+          Connection = false;
+          timerOn = false;
+          printAndLog(*this, "Connection Closed By Client");
+          break;
+        }
+        if (!aData) {
+          if (!timerOn) {
+            timerOn = true;
+            timerStart = now();
+          }
+          if (now() - timerStart > kSilenceLimit) {
+            printAndLog(*this, "Client Not Responding Recheck Connection");
+            Connection = false;
+            timerOn = false;
+            break;
+          }
+        }
+
+        if (endTask) break;
+        if (!endTask) refreshStatus(*this);  // a second read: the close may come in between
+        if (refreshApp) {
+          platform::println("Refreshing...");
+          refreshApp = false;
+          break;
+        }
+      }
+
+      Connection = false;
+      if (!endTask) refreshStatus(*this);
+      clientsocket.close();
+    }
+  } catch (const std::exception& error) {
+    // Nothing above is expected to fail here; if something does, the
+    // thread still takes its normal end steps, so a close still ends the
+    // program.
+    platform::println(std::string("Connection thread stopped: ") + error.what());
+    refreshApp = false;
+  }
+
+  checkThreads();
+}

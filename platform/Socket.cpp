@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -33,13 +34,16 @@ Peer peerOf(const sockaddr_in& sa) {
 }  // namespace
 
 Socket::Socket(Socket&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), closed_(other.closed_.exchange(false)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      closed_(other.closed_.exchange(false)),
+      recvTimeoutNs_(other.recvTimeoutNs_.exchange(0)) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     closed_.store(other.closed_.exchange(false));
+    recvTimeoutNs_.store(other.recvTimeoutNs_.exchange(0));
   }
   return *this;
 }
@@ -106,13 +110,26 @@ void Socket::setRecvTimeout(double seconds) {
   if (::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
     throw SystemError::fromErrno();
   }
+  recvTimeoutNs_.store(static_cast<long long>(tv.tv_sec) * 1000000000LL + static_cast<long long>(tv.tv_usec) * 1000LL);
 }
 
 RecvResult Socket::recv(std::span<std::byte> buffer) {
   if (closed_.load() || fd_ < 0) {
     return {RecvResult::Kind::Error, 0, SystemError::fromErrno(EBADF).what()};
   }
-  const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), 0);
+  // Linux keeps SO_RCVTIMEO in scheduler ticks, so a 5 ms time-out waits
+  // 8 ms or more. When one is set, wait the time asked for with ppoll,
+  // which keeps it to well under a millisecond, then take what is there.
+  int flags = 0;
+  const long long timeoutNs = recvTimeoutNs_.load();
+  if (timeoutNs > 0) {
+    pollfd pfd{fd_, POLLIN, 0};
+    const timespec timeout{static_cast<time_t>(timeoutNs / 1000000000), static_cast<long>(timeoutNs % 1000000000)};
+    const int ready = ::ppoll(&pfd, 1, &timeout, nullptr);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) return {RecvResult::Kind::TimedOut, 0, {}};
+    flags = MSG_DONTWAIT;
+  }
+  const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), flags);
   if (n >= 0) return {RecvResult::Kind::Data, static_cast<std::size_t>(n), {}};
   const int error = errno;
   if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {

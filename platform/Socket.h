@@ -57,7 +57,9 @@ public:
   // Connects to `address`:`port` (used by the device simulator and tests).
   void connect(const std::string& address, std::uint16_t port);
 
-  // Receive time-out in seconds (SO_RCVTIMEO). Throws SystemError.
+  // Receive time-out in seconds (SO_RCVTIMEO, and kept to the time asked
+  // for, which the kernel's option alone rounds up to its tick). Throws
+  // SystemError.
   void setRecvTimeout(double seconds);
   // One recv(2) of at most buffer.size() bytes. Never throws.
   RecvResult recv(std::span<std::byte> buffer);
@@ -80,6 +82,7 @@ public:
 private:
   int fd_ = -1;
   std::atomic<bool> closed_{false};
+  std::atomic<long long> recvTimeoutNs_{0};  // as asked for; 0: none
 };
 
 }  // namespace platform

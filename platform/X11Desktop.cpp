@@ -1,27 +1,144 @@
 #include "platform/X11Desktop.h"
 
+#include "platform/X11Clipboard.h"
 #include "platform/X11Cursor.h"
+#include "platform/X11Handles.h"
+#include "platform/X11Keymap.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <algorithm>
+#include <mutex>
 #include <stdexcept>
 
-// Not built yet: pointer, keys and clipboard come with the input work.
 namespace platform {
+namespace {
 
-struct X11Desktop::Impl {};
+// The primary RandR output's size; the whole screen where RandR has no
+// primary output (or no RandR at all).
+Size primarySize(Display* dpy) {
+  const int screen = DefaultScreen(dpy);
+  const Size whole{DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
+  int eventBase = 0;
+  int errorBase = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor) ||
+      (major == 1 && minor < 3)) {
+    return whole;
+  }
+  const Window root = RootWindow(dpy, screen);
+  const RROutput primary = XRRGetOutputPrimary(dpy, root);
+  if (primary == None) return whole;
+  std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
+      XRRGetScreenResourcesCurrent(dpy, root), XRRFreeScreenResources);
+  if (!resources) return whole;
+  std::unique_ptr<XRROutputInfo, decltype(&XRRFreeOutputInfo)> output(
+      XRRGetOutputInfo(dpy, resources.get(), primary), XRRFreeOutputInfo);
+  if (!output || output->crtc == None) return whole;
+  std::unique_ptr<XRRCrtcInfo, decltype(&XRRFreeCrtcInfo)> crtc(
+      XRRGetCrtcInfo(dpy, resources.get(), output->crtc), XRRFreeCrtcInfo);
+  if (!crtc || crtc->width == 0 || crtc->height == 0) return whole;
+  return {static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
+}
+
+x11::DisplayPtr openInputDisplay() {
+  // Several threads reach the server (the connection thread here, status
+  // workers through the cursor code, the toolkit): Xlib must lock.
+  XInitThreads();
+  auto display = x11::openDisplay("pointer and keyboard input");
+  int event = 0;
+  int error = 0;
+  int major = 0;
+  int minor = 0;
+  if (!XTestQueryExtension(display.get(), &event, &error, &major, &minor)) {
+    throw std::runtime_error("the X server has no XTEST extension for pointer and keyboard input");
+  }
+  return display;
+}
+
+}  // namespace
+
+struct X11Desktop::Impl {
+  Impl()
+      : display(openInputDisplay()),
+        trap(display.get()),
+        root(DefaultRootWindow(display.get())),
+        rootSize{DisplayWidth(display.get(), DefaultScreen(display.get())),
+                 DisplayHeight(display.get(), DefaultScreen(display.get()))},
+        primary(primarySize(display.get())),
+        keymap(display.get()) {}
+
+  ~Impl() {
+    std::lock_guard lock(mutex);
+    keymap.returnBorrowed();
+  }
+
+  // Every request on `display` is made under this lock: the connection
+  // thread injects, but any thread may read the pointer.
+  std::mutex mutex;
+  x11::DisplayPtr display;
+  x11::ErrorTrap trap;
+  Window root;
+  Size rootSize;
+  Size primary;
+  x11::Keymap keymap;
+  x11::Clipboard clipboard;
+};
 
 X11Desktop::X11Desktop() : impl_(std::make_unique<Impl>()) {}
 X11Desktop::~X11Desktop() = default;
 
+// X pixels are always physical.
 void X11Desktop::declareDpiAware() {}
-Point X11Desktop::cursorPos() { return {}; }
-void X11Desktop::setCursorPos(int, int) {}
-void X11Desktop::mouseButton(MouseButton, bool) {}
-void X11Desktop::keyEvent(std::uint8_t, bool) {}
-std::uint16_t X11Desktop::vkKeyScan(char) const { return 0xFFFF; }
-Size X11Desktop::screenSize() const { return {}; }
-void X11Desktop::setClipboardText(const std::string&) {
-  throw std::runtime_error("Error calling OpenClipboard (not available)");
+
+Point X11Desktop::cursorPos() {
+  std::lock_guard lock(impl_->mutex);
+  Window root = 0;
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  int winX = 0;
+  int winY = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(impl_->display.get(), impl_->root, &root, &child, &x, &y, &winX, &winY, &mask)) {
+    return {};  // the pointer is on another screen
+  }
+  return {x, y};
 }
+
+void X11Desktop::setCursorPos(int x, int y) {
+  std::lock_guard lock(impl_->mutex);
+  // The server keeps the pointer on the screen anyway, but the protocol
+  // carries 16-bit coordinates: confine first, so that a far target stops
+  // at the edge instead of wrapping around.
+  const int cx = std::clamp(x, 0, impl_->rootSize.width - 1);
+  const int cy = std::clamp(y, 0, impl_->rootSize.height - 1);
+  XWarpPointer(impl_->display.get(), None, impl_->root, 0, 0, 0, 0, cx, cy);
+  XFlush(impl_->display.get());
+}
+
+void X11Desktop::mouseButton(MouseButton button, bool down) {
+  std::lock_guard lock(impl_->mutex);
+  XTestFakeButtonEvent(impl_->display.get(), button == MouseButton::Left ? 1 : 3, down ? True : False, CurrentTime);
+  XFlush(impl_->display.get());
+}
+
+void X11Desktop::keyEvent(std::uint8_t virtualKey, bool up) {
+  std::lock_guard lock(impl_->mutex);
+  const auto keycode = impl_->keymap.keycodeFor(virtualKey);
+  if (!keycode) return;  // no key sends this code here
+  XTestFakeKeyEvent(impl_->display.get(), *keycode, up ? False : True, CurrentTime);
+  impl_->keymap.noteKeyState(*keycode, !up);
+  XFlush(impl_->display.get());
+}
+
+std::uint16_t X11Desktop::vkKeyScan(char c) const { return impl_->keymap.vkKeyScan(c); }
+
+Size X11Desktop::screenSize() const { return impl_->primary; }
+
+void X11Desktop::setClipboardText(const std::string& utf8) { impl_->clipboard.setText(utf8); }
 
 CursorHandle X11Desktop::loadCursorFromFile(const std::string& path) {
   return x11cursor::loadCursorFile(path);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 TEST(MovingAverage, EmptyWindowHasNoMean) {
   const Moving_Average ma(10, 20);
@@ -61,4 +62,15 @@ TEST(MovingAverage, DefaultLengthsComeFromSettings) {
   const Moving_Average ma;
   EXPECT_EQ(ma.historyPix[0].size(), 10u);
   EXPECT_EQ(ma.historyMag[0].size(), 20u);
+}
+
+TEST(MovingAverage, InfinitiesTakePartInTheMean) {
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  Moving_Average ma(10, 20);
+  ma.add_pointPix({inf, 1});
+  ma.add_pointPix({1, 2});
+  EXPECT_EQ(ma.X(), inf);
+  ma.add_pointPix({-inf, 3});
+  EXPECT_TRUE(std::isnan(ma.X()));
+  EXPECT_EQ(ma.Y(), 2);
 }

@@ -1,0 +1,118 @@
+#pragma once
+// The red-dot cursor file, built at compile time from the picture's rule so
+// that the bytes can be checked and rebuilt rather than kept as 4 KB of hex.
+//
+// Format: a Windows .cur file with one 32 x 32 image of 32 bits per pixel:
+// a 6-byte header, one 16-byte directory entry (hotspot 0, 0), a 40-byte
+// bitmap header, the BGRA colour bitmap and the 1-bit AND mask, both with
+// the bottom row first.
+//
+// Picture: for pixel (x, y), s = (2x - 31)^2 + (2y - 31)^2 is four times the
+// squared distance from the pixel's centre to the cell's centre (16, 16).
+// An opaque #FA5252 disc out to s = 170, a rim that fades over the next six
+// rings, transparent beyond.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace redDot {
+
+constexpr int kSide = 32;
+constexpr std::size_t kHeaderSize = 6 + 16;
+constexpr std::size_t kInfoSize = 40;
+constexpr std::size_t kColourSize = kSide * kSide * 4;
+constexpr std::size_t kMaskSize = kSide * (kSide / 8);
+constexpr std::size_t kImageSize = kInfoSize + kColourSize + kMaskSize;  // 4264
+constexpr std::size_t kFileSize = kHeaderSize + kImageSize;              // 4286
+
+struct Pixel {
+  std::uint8_t red, green, blue, alpha;
+};
+
+constexpr int ringOf(int x, int y) { return (2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31); }
+
+// The colour of one pixel of the picture, by its ring s.
+constexpr Pixel pixelAt(int x, int y) {
+  struct Ring {
+    int s;
+    Pixel pixel;
+  };
+  constexpr Ring rim[] = {
+      {178, {250, 82, 82, 238}}, {194, {250, 82, 82, 156}}, {202, {250, 82, 82, 82}},
+      {218, {98, 32, 32, 47}},   {226, {74, 24, 24, 17}},   {234, {40, 13, 13, 1}},
+  };
+  const int s = ringOf(x, y);
+  if (s <= 170) return {250, 82, 82, 255};
+  for (const Ring& ring : rim) {
+    if (s == ring.s) return ring.pixel;
+  }
+  return {0, 0, 0, 0};
+}
+
+// The AND mask keeps the screen only where the dot is mostly transparent.
+constexpr bool maskBit(int x, int y) { return pixelAt(x, y).alpha < 128; }
+
+constexpr std::array<unsigned char, kFileSize> buildFile() {
+  std::array<unsigned char, kFileSize> file{};
+  std::size_t at = 0;
+  const auto put8 = [&](unsigned value) { file[at++] = static_cast<unsigned char>(value & 0xFFu); };
+  const auto put16 = [&](unsigned value) {
+    put8(value);
+    put8(value >> 8);
+  };
+  const auto put32 = [&](unsigned long value) {
+    put16(static_cast<unsigned>(value & 0xFFFFu));
+    put16(static_cast<unsigned>(value >> 16));
+  };
+
+  // File header and the one directory entry.
+  put16(0);  // reserved
+  put16(2);  // cursor
+  put16(1);  // one image
+  put8(kSide);
+  put8(kSide);
+  put8(0);  // colour count
+  put8(0);  // reserved
+  put16(0);  // hotspot x
+  put16(0);  // hotspot y
+  put32(kImageSize);
+  put32(kHeaderSize);
+
+  // Bitmap header; the height counts the colour bitmap and the mask.
+  put32(kInfoSize);
+  put32(kSide);
+  put32(2 * kSide);
+  put16(1);   // planes
+  put16(32);  // bits per pixel
+  put32(0);   // BI_RGB
+  put32(kColourSize);
+  put32(0);
+  put32(0);
+  put32(0);
+  put32(0);
+
+  for (int y = kSide - 1; y >= 0; --y) {
+    for (int x = 0; x < kSide; ++x) {
+      const Pixel p = pixelAt(x, y);
+      put8(p.blue);
+      put8(p.green);
+      put8(p.red);
+      put8(p.alpha);
+    }
+  }
+  for (int y = kSide - 1; y >= 0; --y) {
+    for (int byte = 0; byte < kSide / 8; ++byte) {
+      unsigned bits = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        if (maskBit(byte * 8 + bit, y)) bits |= 0x80u >> bit;
+      }
+      put8(bits);
+    }
+  }
+  return file;
+}
+
+inline constexpr std::array<unsigned char, kFileSize> kFile = buildFile();
+static_assert(kFile[14] == 0xA8 && kFile[15] == 0x10, "image size 4264");
+
+}  // namespace redDot

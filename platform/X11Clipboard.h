@@ -1,0 +1,68 @@
+#pragma once
+// The CLIPBOARD selection on X11. X has no clipboard store: the text stays
+// available only while a client owns the selection and answers requests
+// for it. This class keeps a thread with its own connection and an unmapped
+// owner window that does exactly that, until another program takes the
+// clipboard or the object is destroyed.
+#include "platform/X11Handles.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace platform::x11 {
+
+class Clipboard {
+public:
+  // Connects to the X server and starts the owner thread; throws
+  // std::runtime_error without a server.
+  Clipboard();
+  ~Clipboard();
+  Clipboard(const Clipboard&) = delete;
+  Clipboard& operator=(const Clipboard&) = delete;
+
+  // Makes `utf8` the clipboard's text and returns once the owner window is
+  // the confirmed owner. Ownership is retried every 10 ms for up to 0.5 s;
+  // then throws std::runtime_error("Error calling OpenClipboard (reason)").
+  // Safe from any thread; one call at a time is served.
+  void setText(const std::string& utf8);
+
+private:
+  void run();
+  void handlePending();
+  void acquire(const std::string& text);
+  std::optional<Time> serverTime(std::int64_t deadlineMs);
+  void answer(const XSelectionRequestEvent& request);
+  // Waits up to `ms` for the X connection or a wake-up, then handles what
+  // arrived.
+  void waitAndHandle(int ms);
+
+  DisplayPtr display_;
+  ErrorTrap trap_;
+  Window window_ = 0;
+  Atom clipboard_, targets_, utf8String_, text_, timestamp_, stampProperty_;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+
+  // Owner thread only.
+  std::string owned_;
+  bool owner_ = false;
+  Time ownedSince_ = CurrentTime;
+
+  // Hand-over between callers and the owner thread.
+  std::mutex callMutex_;  // one setText at a time
+  std::mutex mutex_;
+  std::condition_variable done_;
+  std::optional<std::string> request_;
+  std::optional<std::string> failure_;
+  std::uint64_t requested_ = 0;
+  std::uint64_t answered_ = 0;
+  bool stop_ = false;
+
+  std::thread thread_;  // last: starts once everything above exists
+};
+
+}  // namespace platform::x11

@@ -1,0 +1,139 @@
+// The silence timer: it starts at the first pass without a frame, only a
+// data frame (or the end of a connection) stops it, and it drops the
+// device only when more than 5 seconds have passed.
+#include "ConnectionFixture.h"
+
+#include <chrono>
+
+namespace testsupport {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSilence = "Client Not Responding Recheck Connection";
+
+using SilenceTimer = ConnectionTest;
+
+TEST_F(SilenceTimer, ExactlyFiveSecondsIsNoDropJustOverIs) {
+  devsim::Device device = connect();
+  startThread();
+  ASSERT_TRUE(passes(3));  // the timer runs from T0
+
+  setClock(T0 + 5);
+  ASSERT_TRUE(passes(5));
+  EXPECT_EQ(console.count(kSilence), 0);
+
+  setClock(T0 + 5.000001);
+  EXPECT_TRUE(console.waitForLine(kSilence));
+  EXPECT_TRUE(device.receiveUntilClosed(10s).closed);
+}
+
+TEST_F(SilenceTimer, StartsAtTheFirstEmptyPassNotAtConstruction) {
+  // The controller was made at T0; a thread started much later must not
+  // count that time as silence.
+  setClock(T0 + 100);
+  devsim::Device device = connect();
+  startThread();
+  ASSERT_TRUE(passes(5));
+  EXPECT_EQ(console.count(kSilence), 0);
+
+  setClock(T0 + 105.5);
+  EXPECT_TRUE(console.waitForLine(kSilence));
+}
+
+TEST_F(SilenceTimer, DataFramesWithGapsOfUpToFiveSecondsKeepTheDevice) {
+  devsim::Device device = connect();
+  startThread();
+  for (int gap = 1; gap <= 3; ++gap) {
+    ASSERT_TRUE(passes(3));  // the timer (re)starts at the clock's reading
+    setClock(T0 + 4.9 * gap);
+    device.send(devsim::DataFrame{}.frame());
+    ASSERT_TRUE(passes(3));
+  }
+  EXPECT_EQ(console.count(kSilence), 0);
+  EXPECT_TRUE(setup->Connection);
+
+  device.send(devsim::goodbyeFrame());
+  EXPECT_TRUE(console.waitForLine("Connection Closed By Client"));
+}
+
+TEST_F(SilenceTimer, FramesOfNoKindNeverStopARunningTimer) {
+  devsim::Device device = connect();
+  startThread();
+  ASSERT_TRUE(passes(3));  // running from T0
+  setClock(T0 + 3);
+  for (int i = 0; i < 5; ++i) device.send(devsim::kindlessFrame(i == 0 ? 3 : 0.5));
+  ASSERT_TRUE(passes(8));
+  EXPECT_EQ(console.count(kSilence), 0);
+
+  setClock(T0 + 5.5);
+  EXPECT_TRUE(console.waitForLine(kSilence));
+  EXPECT_FALSE(setup->Connection);
+}
+
+TEST_F(SilenceTimer, AProbeAfterEmptyPassesLeavesTheTimerOff) {
+  {
+    devsim::Device prober = connect();
+    startThread();
+    ASSERT_TRUE(passes(3));  // the timer runs from T0
+    prober.send(devsim::probeFrame());
+    ASSERT_EQ(prober.readHostNameReply(10s), std::optional<std::string>("testhost"));
+    ASSERT_TRUE(prober.receiveUntilClosed(10s).closed);
+  }
+  // The app connects again well over 5 seconds later.
+  setClock(T0 + 10);
+  devsim::Device device = connect();
+  ASSERT_TRUE(console.waitForLine(checkingLine(device)));
+  ASSERT_TRUE(passes(5));
+  EXPECT_EQ(console.count(kSilence), 0);
+
+  setClock(T0 + 15.5);  // its own silence still counts
+  EXPECT_TRUE(console.waitForLine(kSilence));
+}
+
+TEST_F(SilenceTimer, AFailedProbeReplyLeavesTheTimerRunning) {
+  window.hn = "h\xC3\xB8st";
+  devsim::Device device = connect();
+  startThread();
+  ASSERT_TRUE(passes(3));  // running from T0
+  device.send(devsim::probeFrame());
+  ASSERT_TRUE(console.waitFor([](const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const std::string& l) { return l.rfind("error2:  ", 0) == 0; });
+  }));
+  setClock(T0 + 5.5);
+  EXPECT_TRUE(console.waitForLine(kSilence));
+}
+
+TEST_F(SilenceTimer, AHalfClosedDeviceIsDroppedBySilence) {
+  devsim::Device device = connect();
+  device.halfClose();  // every receive now returns at once with nothing
+  startThread();
+  ASSERT_TRUE(passes(3));
+  EXPECT_EQ(console.count(kSilence), 0);
+  setClock(T0 + 5.5);
+
+  EXPECT_TRUE(console.waitForLine(kSilence));
+  EXPECT_EQ(console.count("Connection Error"), 0);  // the end of a stream is no error
+  EXPECT_TRUE(device.receiveUntilClosed(10s).closed);  // this side can still read
+}
+
+TEST_F(SilenceTimer, AResetDeviceIsReportedThenDroppedBySilence) {
+  devsim::Device device = connect();
+  startThread();
+  ASSERT_TRUE(console.waitForLine(checkingLine(device)));
+  device.reset();
+
+  ASSERT_TRUE(console.waitForLine("Connection Error"));
+  EXPECT_TRUE(consoleInOrder({"[Errno 104] Connection reset by peer", "Connection Error"}));
+  EXPECT_TRUE(waitForLog("Connection Error"));
+  EXPECT_TRUE(waitForLog("[Errno 104] Connection reset by peer"));
+  EXPECT_EQ(console.count(kSilence), 0);
+
+  setClock(T0 + 5.5);
+  EXPECT_TRUE(console.waitForLine(kSilence));
+  EXPECT_TRUE(console.waitForLine("waiting for Connection", 2));  // and the service goes on
+}
+
+}  // namespace
+}  // namespace testsupport
