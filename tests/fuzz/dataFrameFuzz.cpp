@@ -8,6 +8,7 @@
 #include "tests/support/RecordingWindow.h"
 
 #include "link/frameCodec.h"
+#include "link/rounding.h"
 
 #include <bit>
 #include <cmath>
@@ -34,11 +35,8 @@ DeviceFrame dataFrame(fuzz::FuzzBytes& in, const Setup& setup) {
   return f;
 }
 
-// The pair of rates the connection thread feeds the moving mean: each
-// rounded to one decimal.
-double roundedTenth(double rate) { return std::nearbyint(rate * 10) / 10; }
-
-// Handles one frame as a receive pass does; true when it got through.
+// Handles one frame as a receive pass does (the rates rounded to one
+// decimal on their way into the moving mean); true when it got through.
 bool handle(Setup& setup, const DeviceFrame& frame) {
   try {
     setup.setValues(frame);
@@ -46,7 +44,7 @@ bool handle(Setup& setup, const DeviceFrame& frame) {
     setup.checkIter();
     std::pair<double, double> pix{setup.padX.load(), setup.padY.load()};
     if (isSet(setup.Gyro.En.load())) {
-      pix = setup.addRawPix({roundedTenth(setup.Gyro.gyroZ.load()), roundedTenth(setup.Gyro.gyroX.load())});
+      pix = setup.addRawPix({roundTenth(setup.Gyro.gyroZ.load()), roundTenth(setup.Gyro.gyroX.load())});
     }
     setup.moveMouse(pix);
     return true;
