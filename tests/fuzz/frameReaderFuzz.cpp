@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <vector>
 
@@ -46,11 +46,12 @@ struct Link {
 Link makeLink() {
   int fds[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) fuzz::fail("socketpair");
-  // Non-blocking: a receive on an empty stream ends as a time-out does, at
-  // once rather than after a scheduler tick (the kernel rounds receive
-  // time-outs up to whole ticks of several milliseconds).
-  if (::fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0) fuzz::fail("fcntl");
-  return Link{platform::Socket(fds[0]), platform::Socket(fds[1])};
+  Link link{platform::Socket(fds[0]), platform::Socket(fds[1])};
+  // The program's own road (wait for data up to the time-out, then take
+  // what is there), with a time-out short enough that a receive on an
+  // empty stream costs the fuzzer next to nothing.
+  link.pc.setRecvTimeout(1e-6);
+  return link;
 }
 
 void sendAll(platform::Socket& socket, std::span<const std::uint8_t> bytes) {
@@ -59,6 +60,13 @@ void sendAll(platform::Socket& socket, std::span<const std::uint8_t> bytes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Short waits would otherwise be stretched by the default 50 us timer
+  // slack, and an input of many receives on an empty stream would crawl.
+  ::prctl(PR_SET_TIMERSLACK, 1UL);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::FakeDesktop desktop;
