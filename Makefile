@@ -32,7 +32,7 @@ test-asan: build-asan
 
 # The controller and connection tests under ThreadSanitizer. The names
 # are test folders; a name with no folder yet simply matches nothing.
-TSAN_TESTS ?= link|frame|connection|thread|status|pointer|keys|controller|construction|calibration|cursor|firewall|setup
+TSAN_TESTS ?= link|frame|connection|thread|status|pointer|keys|controller|construction|calibration|cursor|firewall|setup|hostile
 
 build-tsan: deps
 	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DBRIGHTMOTE_SANITIZE=thread >/dev/null
