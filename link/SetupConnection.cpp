@@ -4,11 +4,11 @@
 #include "link/SetupClass.h"
 
 #include "link/HostNameReply.h"
+#include "link/rounding.h"
 #include "platform/Console.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -50,27 +50,29 @@ void refreshStatus(Setup& setup) {
       TArgs::none(), "setApp");
 }
 
-// A rate rounded to the nearest tenth of its exact value, an exact half to
-// the even tenth. Formatting with one decimal is exact and rounds half to
-// even; reading the text back gives the double nearest that tenth.
-double roundTenth(double value) {
-  if (!std::isfinite(value)) return value;
-  char text[400];
-  const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 1);
-  double rounded = value;
-  std::from_chars(text, written.ptr, rounded);
-  return rounded;
-}
-
 // Everything one data frame asks for, after its arrival was counted. The
 // one place where a failure inside a frame is contained: a bad key code,
 // text that is not UTF-8, a refused key operation or clipboard, a pointer
-// target out of range. The cause is printed, the rest of this frame's
-// handling is dropped, and the device goes on being served.
+// target out of range. The cause is printed, the rest of that part of the
+// frame's handling is dropped, and the device goes on being served.
+//
+// Keys and text fail apart from buttons and pointer: a device that sends a
+// bad key code in every frame must still have its buttons released and
+// its pointer moved. The buttons' and pointer's fields are stored before
+// anything in setValues can fail.
 void handleDataFrame(Setup& setup, const DeviceFrame& aData) {
-  try {
+  const auto contained = [](auto&& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      platform::println(std::string("Error handling frame: ") + error.what());
+    }
+  };
+  contained([&] {
     setup.setValues(aData);
     setup.typeKey();
+  });
+  contained([&] {
     setup.checkIter();
     std::pair<double, double> Pix;
     if (setup.Gyro.En != 0) {  // a NaN counts as on
@@ -79,9 +81,7 @@ void handleDataFrame(Setup& setup, const DeviceFrame& aData) {
       Pix = {setup.padX, setup.padY};
     }
     setup.moveMouse(Pix);
-  } catch (const std::exception& error) {
-    platform::println(std::string("Error handling frame: ") + error.what());
-  }
+  });
 }
 
 // Sends the probe reply. True when it went out; a failure is printed and

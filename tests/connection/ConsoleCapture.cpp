@@ -10,6 +10,20 @@
 #include <unistd.h>
 
 namespace testsupport {
+namespace {
+
+// Lines that settle() writes to find the end of what was written before.
+constexpr std::string_view kMark = "\x01console-mark ";
+
+// A line as its writer wrote it: the run of "None" that the status
+// refresh writes without a line end is taken off its front.
+std::string unprefixed(std::string_view line) {
+  std::size_t at = 0;
+  while (line.size() - at > 4 && line.compare(at, 4, "None") == 0) at += 4;
+  return std::string(line.substr(at));
+}
+
+}  // namespace
 
 ConsoleCapture::ConsoleCapture() {
   std::fflush(stdout);
@@ -32,75 +46,85 @@ ConsoleCapture::~ConsoleCapture() {
   ::close(savedStdout_);
   if (::testing::Test::HasFailure()) {
     std::lock_guard lock(mutex_);
-    std::fprintf(stdout, "---- console during the test ----\n%s\n---- end of console ----\n",
-                 text_.c_str());
+    std::string text;
+    for (const std::string& line : lines_) text += line + "\n";
+    std::fprintf(stdout, "---- console during the test ----\n%s%s\n---- end of console ----\n", text.c_str(),
+                 partial_.c_str());
     std::fflush(stdout);
   }
 }
 
 void ConsoleCapture::readLoop() {
-  char buffer[4096];
+  char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(readEnd_, buffer, sizeof buffer);
     if (n <= 0) break;
     {
       std::lock_guard lock(mutex_);
-      text_.append(buffer, static_cast<std::size_t>(n));
+      std::string_view chunk(buffer, static_cast<std::size_t>(n));
+      for (;;) {
+        const std::size_t end = chunk.find('\n');
+        if (end == std::string_view::npos) {
+          partial_.append(chunk);
+          break;
+        }
+        partial_.append(chunk.substr(0, end));
+        if (partial_.rfind(kMark, 0) == 0) {
+          marks_.push_back(partial_);
+        } else {
+          lines_.push_back(unprefixed(partial_));
+        }
+        partial_.clear();
+        chunk.remove_prefix(end + 1);
+      }
     }
     changed_.notify_all();
   }
 }
 
-namespace {
-
-// Lines that settle() writes to find the end of what was written before.
-constexpr std::string_view kMark = "\x01console-mark ";
-
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  for (;;) {
-    const std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) break;
-    std::string line = text.substr(at, end - at);
-    while (line.rfind("None", 0) == 0 && line.size() > 4) line.erase(0, 4);
-    if (line.rfind(kMark, 0) != 0) lines.push_back(std::move(line));
-    at = end + 1;
-  }
-  return lines;
-}
-
-}  // namespace
-
 std::vector<std::string> ConsoleCapture::lines() const {
   std::lock_guard lock(mutex_);
-  return splitLines(text_);
+  return lines_;
 }
 
 int ConsoleCapture::count(const std::string& line) const {
-  const std::vector<std::string> all = lines();
-  return static_cast<int>(std::count(all.begin(), all.end(), line));
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+void ConsoleCapture::settle() const {
+  const std::string mark = std::string(kMark) + std::to_string(++markCount_);
+  platform::println(mark);
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, std::chrono::seconds(20),
+                    [&] { return std::find(marks_.begin(), marks_.end(), mark) != marks_.end(); });
 }
 
 bool ConsoleCapture::waitFor(const std::function<bool(const std::vector<std::string>&)>& done,
                              std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return done(splitLines(text_)); });
+  // Polls instead of waking on every write: a flood of lines must not
+  // keep the reader from the lock.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (done(lines_)) return true;
+    }
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
-void ConsoleCapture::settle() const {
-  const std::string mark = std::string(kMark) + std::to_string(++marks_);
-  platform::println(mark);
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, std::chrono::seconds(20),
-                    [&] { return text_.find(mark + "\n") != std::string::npos; });
-}
-
-bool ConsoleCapture::waitForLine(const std::string& line, int times,
-                                 std::chrono::milliseconds timeout) const {
+bool ConsoleCapture::waitForLine(const std::string& line, int times, std::chrono::milliseconds timeout) const {
+  // Counts as lines arrive, looking at each line once.
+  std::size_t scanned = 0;
+  int seen = 0;
   return waitFor(
       [&](const std::vector<std::string>& all) {
-        return std::count(all.begin(), all.end(), line) >= times;
+        for (; scanned < all.size(); ++scanned) {
+          if (all[scanned] == line) ++seen;
+        }
+        return seen >= times;
       },
       timeout);
 }

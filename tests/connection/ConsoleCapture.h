@@ -46,8 +46,10 @@ private:
   std::thread reader_;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
-  std::string text_;
-  mutable std::atomic<int> marks_{0};
+  std::vector<std::string> lines_;  // whole lines, as lines() gives them
+  std::vector<std::string> marks_;  // settle()'s lines, kept apart
+  std::string partial_;             // the line being written
+  mutable std::atomic<int> markCount_{0};
 };
 
 }  // namespace testsupport

@@ -2,6 +2,9 @@
 // frame's handling that costs that frame and nothing more.
 #include "ConnectionFixture.h"
 
+#include "link/MovingAverage.h"
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -38,14 +41,70 @@ TEST_F(DataFrames, ConnectedFromTheFirstDataFrameUntilAProbe) {
   EXPECT_FALSE(setup->Connection);
 }
 
+// The pointer input the connection thread picks for a frame: with motion
+// pointing on, the rates (field 4, field 2 negated) rounded to one decimal
+// go through the moving mean; otherwise the touch position goes to the
+// pointer as it came.
+struct PointerInputCase {
+  const char* label;
+  devsim::DataFrame frame;
+  std::optional<std::pair<double, double>> mean;    // no value: the mean was not fed
+  std::optional<std::pair<double, double>> anchor;  // touch position taken as anchor
+};
+
+devsim::DataFrame motion(double rateZ, double rateX) {
+  devsim::DataFrame frame;
+  frame.pointing = 1;
+  frame.rateZ = rateZ;
+  frame.rateX = rateX;
+  return frame;
+}
+
+devsim::DataFrame touchAt(double x, double y) {
+  devsim::DataFrame frame;
+  frame.touch = 1;
+  frame.padX = x;
+  frame.padY = y;
+  frame.rateZ = 3;  // rates are ignored in touch mode
+  return frame;
+}
+
+class PointerInput : public ConnectionTest, public ::testing::WithParamInterface<PointerInputCase> {};
+
+TEST_P(PointerInput, IsChosenByThePointingFlag) {
+  const PointerInputCase& c = GetParam();
+  devsim::Device device = connect();
+  device.send(c.frame.frame());
+  device.send(devsim::goodbyeFrame());
+  startThread();
+  ASSERT_TRUE(console.waitForLine("waiting for Connection", 2));  // the connection is over
+
+  const std::pair<double, double> mean = setup->MA->XY();
+  if (c.mean) {
+    EXPECT_EQ(mean, *c.mean);
+  } else {
+    EXPECT_TRUE(std::isnan(mean.first) && std::isnan(mean.second));
+  }
+  EXPECT_EQ(setup->tpos, c.anchor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, PointerInput,
+    ::testing::Values(
+        PointerInputCase{"MotionRatesRoundedToTenths", motion(0.25, -0.35), std::pair{0.2, 0.3}, std::nullopt},
+        PointerInputCase{"MotionSmallRatesRoundToZero", motion(0.04, 0.049), std::pair{0.0, 0.0}, std::nullopt},
+        PointerInputCase{"TouchPositionAsItCame", touchAt(100.26, 50.04), std::nullopt, std::pair{100.26, 50.04}}),
+    [](const ::testing::TestParamInfo<PointerInputCase>& p) { return std::string(p.param.label); });
+
 struct BadFrameCase {
   const char* label;
   devsim::DataFrame frame;
 };
 
-devsim::DataFrame withKeyCode(double code) {
+devsim::DataFrame withKeyCode(double code, double group = 0) {
   devsim::DataFrame frame;
   frame.rateZ = 7;
+  frame.keyGroup = group;
   frame.keyCode = code;
   return frame;
 }
@@ -61,8 +120,11 @@ devsim::DataFrame withText(std::string bytes) {
 class BadDataFrame : public ConnectionTest, public ::testing::WithParamInterface<BadFrameCase> {};
 
 TEST_P(BadDataFrame, IsReportedAndTheDeviceIsStillServed) {
+  devsim::DataFrame held;
+  held.left = 1;
   devsim::Device device = connect();
-  device.send(GetParam().frame.frame());
+  device.send(held.frame());
+  device.send(GetParam().frame.frame());  // lets the button go
   startThread();
 
   ASSERT_TRUE(console.waitFor([](const std::vector<std::string>& lines) {
@@ -81,6 +143,13 @@ TEST_P(BadDataFrame, IsReportedAndTheDeviceIsStillServed) {
   EXPECT_TRUE(device.receiveUntilClosed(10s).closed);
   EXPECT_TRUE(console.waitForLine("waiting for Connection", 2));
 
+  // The bad frame's button release was not lost with its key.
+  const platform::FakeDesktop::Calls calls = desktop.calls();
+  const auto down = std::find(calls.begin(), calls.end(), "button left down");
+  ASSERT_NE(down, calls.end());
+  EXPECT_NE(std::find(down, calls.end(), "button left up"), calls.end());
+  EXPECT_FALSE(setup->codePressedL);
+
   // And the window can still be closed.
   setup->endTask = true;
   window.soc->close();
@@ -93,6 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadFrameCase{"NaNKeyCode", withKeyCode(std::numeric_limits<double>::quiet_NaN())},
                       BadFrameCase{"InfiniteKeyCode", withKeyCode(-std::numeric_limits<double>::infinity())},
                       BadFrameCase{"KeyCodePastAnyInteger", withKeyCode(1e300)},
+                      BadFrameCase{"KeyCodeNamingNoKey", withKeyCode(199)},
                       BadFrameCase{"TextNotUtf8", withText("\xFF\xFE")},
                       BadFrameCase{"TextCutInsideACharacter", withText("ab\xE2\x82")}),
     [](const ::testing::TestParamInfo<BadFrameCase>& p) { return std::string(p.param.label); });

@@ -128,6 +128,7 @@ TEST_F(SilenceTimer, AResetDeviceIsReportedThenDroppedBySilence) {
   EXPECT_TRUE(consoleInOrder({"[Errno 104] Connection reset by peer", "Connection Error"}));
   EXPECT_TRUE(waitForLog("Connection Error"));
   EXPECT_TRUE(waitForLog("[Errno 104] Connection reset by peer"));
+  ASSERT_TRUE(passes(3));  // the failing pass and later ones have run the timer: it runs from T0
   EXPECT_EQ(console.count(kSilence), 0);
 
   setClock(T0 + 5.5);

@@ -1,0 +1,220 @@
+// The whole program, as a user starts it: from a folder that holds its
+// pictures, on an X display, watched through its console and its window.
+#include "tests/program/ChildProgram.h"
+#include "tests/support/WindowShot.h"
+#include "tests/support/Xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace programtest {
+namespace {
+
+fs::path fromEnv(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value) throw std::runtime_error(std::string(name) + " is not set");
+  return value;
+}
+
+// A fresh folder holding Images/ and icon/ (links, or copies that leave out
+// the files named).
+fs::path scratchFolder(const std::string& name, const std::vector<std::string>& leaveOut = {}) {
+  const fs::path folder = fs::current_path() / name;
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const char* sub : {"Images", "icon"}) {
+    const fs::path source = fromEnv("BRIGHTMOTE_SOURCE_DIR") / sub;
+    if (leaveOut.empty()) {
+      fs::create_directory_symlink(source, folder / sub);
+      continue;
+    }
+    fs::create_directory(folder / sub);
+    for (const auto& entry : fs::directory_iterator(source)) {
+      const std::string file = entry.path().filename().string();
+      if (std::find(leaveOut.begin(), leaveOut.end(), file) == leaveOut.end()) {
+        fs::copy_file(entry.path(), folder / sub / file);
+      }
+    }
+  }
+  return folder;
+}
+
+std::optional<unsigned long> waitForWindow(std::chrono::milliseconds timeout = 20s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto window = testsupport::findWindowByTitle("Brightmote")) return window;
+    std::this_thread::sleep_for(20ms);
+  }
+  return std::nullopt;
+}
+
+// Whether something accepts connections on port 9999 of `address`.
+bool listening(const std::string& address) {
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9999);
+  ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  const bool ok = ::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+  ::close(client);
+  return ok;
+}
+
+// The address the program shows, from its "PC IP Address is " line.
+std::string shownAddress(const std::string& out) {
+  const std::string lead = "PC IP Address is ";
+  const auto at = out.find(lead);
+  if (at == std::string::npos) return {};
+  return out.substr(at + lead.size(), out.find('\n', at) - at - lead.size());
+}
+
+// Sampled pixels of the window match the picture file it should show.
+int matchingSamples(const testsupport::Picture& shot, const testsupport::Picture& file,
+                    const std::vector<std::pair<int, int>>& points) {
+  int matches = 0;
+  for (const auto& [x, y] : points) {
+    if (shot.at(x, y).near(file.at(x, y), 24)) ++matches;
+  }
+  return matches;
+}
+
+fs::path screenshotPath(const std::string& name) {
+  const fs::path dir = fromEnv("BRIGHTMOTE_BUILD_DIR") / "screenshots";
+  fs::create_directories(dir);
+  return dir / name;
+}
+
+class Program : public ::testing::Test {
+protected:
+  void SetUp() override { testsupport::sharedDisplay(); }
+};
+
+TEST_F(Program, ShowsTheStartPictureThenTheMainLayout) {
+  const auto started = std::chrono::steady_clock::now();
+  ChildProgram program(scratchFolder("run"));
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window) << program.err();
+  const fs::path images = fromEnv("BRIGHTMOTE_SOURCE_DIR") / "Images";
+  const testsupport::Picture startPicture = testsupport::readPng(images / "StartUP.png");
+  const testsupport::Picture background = testsupport::readPng(images / "MainWin.png", {0xFF, 0xA4, 0xA4});
+
+  // Points all over the window: the start picture covers all of it.
+  const std::vector<std::pair<int, int>> everywhere = {{10, 10}, {434, 170}, {300, 320}, {600, 330}, {860, 480}, {100, 450}};
+  testsupport::Picture shot;
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  do {
+    shot = testsupport::captureWindow(*window);
+  } while (matchingSamples(shot, startPicture, everywhere) < 6 && std::chrono::steady_clock::now() < deadline &&
+           (std::this_thread::sleep_for(20ms), true));
+  ASSERT_EQ(shot.width, 869);
+  ASSERT_EQ(shot.height, 491);
+  if (program.out().find("Starting Server") == std::string::npos) {
+    EXPECT_EQ(matchingSamples(shot, startPicture, everywhere), 6);
+    testsupport::writePng(shot, screenshotPath("start-picture.png").string());
+  }
+
+  ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.out();
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 2500ms);
+  // The bottom right of the window is left to the main background.
+  const std::vector<std::pair<int, int>> free = {{850, 300}, {860, 380}, {700, 470}, {860, 485}};
+  const auto layoutDeadline = std::chrono::steady_clock::now() + 10s;
+  do {
+    std::this_thread::sleep_for(50ms);
+    shot = testsupport::captureWindow(*window);
+  } while (matchingSamples(shot, background, free) < 4 && std::chrono::steady_clock::now() < layoutDeadline);
+  EXPECT_EQ(matchingSamples(shot, background, free), 4);
+  std::this_thread::sleep_for(300ms);  // let the last label changes draw
+  shot = testsupport::captureWindow(*window);
+  testsupport::writePng(shot, screenshotPath("main-layout.png").string());
+
+  testsupport::sendDeleteWindow(*window);
+  EXPECT_EQ(program.waitExit(), 0) << program.out() << program.err();
+  EXPECT_NE(program.out().find("Closed\n"), std::string::npos) << program.out();
+  EXPECT_NE(program.out().find("destroyed\n"), std::string::npos) << program.out();
+}
+
+TEST_F(Program, ClosingDuringTheStartPictureEndsWithoutAServer) {
+  ChildProgram program(scratchFolder("early"));
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window) << program.err();
+  testsupport::sendDeleteWindow(*window);
+  ASSERT_EQ(program.waitExit(), 0) << program.err();
+  const std::string out = program.out();
+  if (out.find("Starting Server") != std::string::npos) GTEST_SKIP() << "the machine was too slow to close within 2.5 s";
+  EXPECT_NE(out.find("destroyed\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Closed"), std::string::npos) << out;
+  EXPECT_FALSE(listening("127.0.0.1"));
+}
+
+TEST_F(Program, AMissingPictureOrIconEndsStartUpWithStatusOne) {
+  const struct {
+    std::string leaveOut;
+    std::string message;
+  } cases[] = {
+      {"button.png", "TclError: couldn't open \"Images/button.png\": no such file or directory"},
+      {"ic_launcher_round.ico", "TclError: couldn't open \"icon/ic_launcher_round.ico\": no such file or directory"},
+  };
+  for (const auto& c : cases) {
+    ChildProgram program(scratchFolder("missing", {c.leaveOut}));
+    EXPECT_EQ(program.waitExit(), 1) << c.leaveOut;
+    EXPECT_NE(program.err().find(c.message), std::string::npos) << program.err();
+    EXPECT_EQ(program.out().find("destroyed"), std::string::npos) << program.out();
+  }
+}
+
+TEST_F(Program, StartedFromAnotherFolderItFindsNoPictures) {
+  const fs::path elsewhere = fs::current_path() / "elsewhere";
+  fs::remove_all(elsewhere);
+  fs::create_directories(elsewhere);
+  ChildProgram program(elsewhere);
+  EXPECT_EQ(program.waitExit(), 1);
+  EXPECT_NE(program.err().find("couldn't open \"Images/StartUP.png\""), std::string::npos) << program.err();
+}
+
+TEST_F(Program, ClosingWhileWaitingForADeviceEndsTheConnectionThreadFirst) {
+  ChildProgram program(scratchFolder("close"));
+  ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.err();
+  std::this_thread::sleep_for(300ms);
+  if (program.err().find("not built yet") != std::string::npos) {
+    GTEST_SKIP() << "this build has no connection thread yet: " << program.err();
+  }
+  const std::string address = shownAddress(program.out());
+  EXPECT_TRUE(listening(address)) << address;
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window);
+  testsupport::sendDeleteWindow(*window);
+  ASSERT_EQ(program.waitExit(), 0) << program.out() << program.err();
+  const std::string out = program.out();
+  const auto closed = out.find("Closed\n");
+  const auto woke = out.find("eroor1: ");
+  const auto joined = out.find("Joined: ");
+  const auto systemClosed = out.find("System Closed\n");
+  const auto destroyed = out.find("destroyed\n");
+  for (auto at : {closed, woke, joined, systemClosed, destroyed}) ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_LT(woke, joined) << out;
+  EXPECT_LT(closed, systemClosed) << out;
+  EXPECT_LT(joined, systemClosed) << out;
+  EXPECT_LT(joined, destroyed) << out;
+  EXPECT_FALSE(listening(address));
+}
+
+TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {
+  const fs::path build = fromEnv("BRIGHTMOTE_BUILD_DIR");
+  for (const fs::path& file : {build / "tcl" / "init.tcl", build / "tk" / "tk.tcl"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
+  }
+  EXPECT_FALSE(fs::is_symlink(build / "tcl"));
+  EXPECT_FALSE(fs::is_symlink(build / "tk"));
+}
+
+}  // namespace
+}  // namespace programtest

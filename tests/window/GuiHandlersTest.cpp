@@ -1,0 +1,177 @@
+// What other threads and the user do to the main layout: log lines and
+// label changes handed over from workers, the refresh button, close and
+// refresh.
+#include "tests/support/WindowShot.h"
+#include "tests/window/GuiFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace windowtest {
+namespace {
+
+class GuiHandlers : public WindowTest {
+protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    openMainLayout();
+    startOut_ = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+  }
+  std::string logLine(const std::string& index) { return tcl({app->lbx, "get", index}); }
+  int logSize() { return std::stoi(tcl({app->lbx, "size"})); }
+  std::string text(const std::string& path) { return tcl({path, "cget", "-text"}); }
+  // Runs the event loop as the program does, with a safety net.
+  bool runLoopUntilQuit(std::chrono::seconds limit) {
+    bool timedOut = false;
+    app->tk->createCommand("test_giveUp", [&](const std::vector<std::string>&) {
+      timedOut = true;
+      app->quit();
+    });
+    const std::string timer = tcl({"after", std::to_string(limit.count() * 1000), "test_giveUp"});
+    app->mainloop();
+    tcl({"after", "cancel", timer});
+    return !timedOut;
+  }
+  std::string startOut_;
+};
+
+TEST_F(GuiHandlers, AWorkersLogLineArrivesAtTheEnd) {
+  pumpFor(200ms);  // lines the connection thread may log on its start
+  const int before = logSize();
+  std::thread worker([&] { app->addText("line from a worker", true); });
+  worker.join();
+  ASSERT_TRUE(pumpUntil([&] { return logSize() == before + 1; }));
+  EXPECT_EQ(logLine("end"), "line from a worker");
+  EXPECT_EQ(app->txList.back(), "line from a worker");
+  EXPECT_EQ(app->txList.size(), static_cast<std::size_t>(logSize()));
+}
+
+TEST_F(GuiHandlers, TheLogKeepsEveryLineInOrder) {
+  pumpFor(200ms);
+  const std::size_t before = app->txList.size();
+  std::thread worker([&] {
+    for (int i = 0; i < 500; ++i) app->addText("line " + std::to_string(i));
+  });
+  worker.join();
+  ASSERT_TRUE(pumpUntil([&] { return app->txList.size() == before + 500; }));
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_EQ(app->txList[before + static_cast<std::size_t>(i)], "line " + std::to_string(i));
+    ASSERT_EQ(logLine(std::to_string(before + static_cast<std::size_t>(i))), "line " + std::to_string(i));
+  }
+}
+
+TEST_F(GuiHandlers, TextWithTclMetacharactersShowsLiterallyAndRunsNothing) {
+  const fs::path marker = fs::current_path() / "ran-by-device";
+  fs::remove(marker);
+  const std::string received = "[exec touch " + marker.string() + "] ${x} \\\" {";
+  std::thread worker([&] {
+    app->setLabel(StatusLabel::genral2, LabelChange{received, std::nullopt, std::nullopt});
+    app->addText(received, true);
+  });
+  worker.join();
+  ASSERT_TRUE(pumpUntil([&] { return text(app->genral2) == received; }));
+  ASSERT_TRUE(pumpUntil([&] { return logLine("end") == received; }));
+  tcl({"update"});
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(GuiHandlers, AFloodOfLabelChangesKeepsTheNewestAndTheQueueSmall) {
+  std::thread worker([&] {
+    app->setLabel(StatusLabel::keyboard2, LabelChange{std::nullopt, app->Green, "Helvetica 12 bold"});
+    for (int i = 0; i < 50000; ++i) {
+      app->setLabel(StatusLabel::mouseLocX, LabelChange{"X: " + std::to_string(i), std::nullopt, std::nullopt});
+      app->setLabel(StatusLabel::keyboard2, LabelChange{"key " + std::to_string(i), std::nullopt, std::nullopt});
+      app->setRefBt(i % 2 == 1);
+    }
+  });
+  worker.join();
+  // One pending change per label and one for the button, not 150000.
+  EXPECT_LE(app->ui->pendingCount(), 8u);
+  ASSERT_TRUE(pumpUntil([&] { return text(app->mouseLocX) == "X: 49999"; }));
+  EXPECT_EQ(text(app->keyboard2), "key 49999");
+  // What a later change left alone keeps the earlier change's value.
+  EXPECT_EQ(tcl({app->keyboard2, "cget", "-fg"}), app->Green);
+  EXPECT_EQ(tcl({app->keyboard2, "cget", "-font"}), "Helvetica 12 bold");
+  EXPECT_EQ(tcl({"grid", "info", app->refButton}), "");  // last call: connection true
+}
+
+TEST_F(GuiHandlers, TheRefreshButtonIsShownOnlyWithoutAConnection) {
+  const std::string shown = tcl({"grid", "info", app->refButton});
+  ASSERT_NE(shown, "");
+  const struct {
+    bool connection;
+    bool visible;
+  } steps[] = {{false, true}, {false, true}, {true, false}, {true, false}, {false, true}};
+  for (const auto& step : steps) {
+    std::thread worker([&] { app->setRefBt(step.connection); });
+    worker.join();
+    pumpFor(50ms);
+    EXPECT_EQ(tcl({"grid", "info", app->refButton}), step.visible ? shown : "") << step.connection;
+  }
+}
+
+TEST_F(GuiHandlers, ClosingEndsTheLoopAndClosesTheSocket) {
+  ASSERT_TRUE(pumpUntil([&] { return tcl({"winfo", "ismapped", "."}) == "1"; }));
+  testing::internal::CaptureStdout();
+  const unsigned long wrapper = std::stoul(tcl({"wm", "frame", "."}), nullptr, 16);
+  testsupport::sendDeleteWindow(wrapper);
+  const bool ended = runLoopUntilQuit(30s);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(ended) << out;
+  EXPECT_NE(out.find("Closed\n"), std::string::npos) << out;
+  EXPECT_TRUE(setup->endTask.load());
+  ASSERT_NE(app->soc, nullptr);
+  EXPECT_TRUE(app->soc->closed());
+  // The close handler leaves the window in place.
+  EXPECT_EQ(tcl({"winfo", "exists", "."}), "1");
+}
+
+TEST_F(GuiHandlers, RefreshStartsTheServerAgain) {
+  pumpFor(200ms);
+  const auto firstSocket = app->soc;
+  const std::vector<std::string> logBefore = app->txList;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  tcl({app->refButton, "invoke"});
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  const auto clicked = out.find("App ref Clicked\n");
+  const auto joined = out.find("Joined\n");
+  const auto started = out.find("Starting Server\n");
+  ASSERT_NE(clicked, std::string::npos) << out;
+  ASSERT_NE(joined, std::string::npos) << out;
+  ASSERT_NE(started, std::string::npos) << out;
+  EXPECT_LT(clicked, joined);
+  EXPECT_LT(joined, started);
+  EXPECT_TRUE(firstSocket->closed());
+  ASSERT_NE(app->soc, firstSocket);
+  EXPECT_FALSE(app->soc->closed());
+  EXPECT_FALSE(setup->refreshApp.load());
+  // The two start lines are logged again.
+  const std::string address = "PC IP Address is " + app->ip;
+  EXPECT_EQ(std::count(app->txList.begin(), app->txList.end(), address), 2) << out;
+
+  // The new socket listens on the address shown.
+  const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(9999);
+  ::inet_pton(AF_INET, app->ip.c_str(), &to.sin_addr);
+  EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  ::close(client);
+}
+
+}  // namespace
+}  // namespace windowtest

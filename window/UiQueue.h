@@ -1,0 +1,51 @@
+#pragma once
+// The hand-over of work to the UI thread.
+//
+// Other threads post functions; the UI thread swaps the whole batch out
+// under the lock and runs it outside the lock, in the order posted. A
+// posting thread never waits for the UI thread: the refresh handler may be
+// waiting on the UI thread for the connection thread while that thread
+// still posts log lines and label changes. The UI thread is woken through
+// a pipe whose read end is a Tcl file handler, so the queue is drained from
+// the ordinary event loop; the posting threads make no Tcl call at all.
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace window {
+
+class UiQueue {
+public:
+  // Registers the wake-up handler with the calling thread's Tcl notifier;
+  // the calling thread is the UI thread from then on. Throws SystemError.
+  UiQueue();
+  ~UiQueue();
+  UiQueue(const UiQueue&) = delete;
+  UiQueue& operator=(const UiQueue&) = delete;
+
+  // Queues `work` for the UI thread. Safe to call from any thread; never
+  // waits. An exception from `work` is reported on standard error and the
+  // rest of the batch still runs.
+  void post(std::function<void()> work);
+
+  // Runs what is queued now (the file handler calls this). UI thread only.
+  void runPending();
+
+  bool onUiThread() const noexcept { return std::this_thread::get_id() == uiThread_; }
+  // Functions queued and not yet run (for the flood test).
+  std::size_t pendingCount() const;
+
+private:
+  static void onReadable(void* self, int mask);
+
+  std::thread::id uiThread_;
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  mutable std::mutex mutex_;
+  std::vector<std::function<void()>> pending_;
+  bool woken_ = false;  // a wake-up byte is in the pipe and not yet handled
+};
+
+}  // namespace window

@@ -1,0 +1,63 @@
+// The program's entry point: makes the controller and then the window,
+// links them, runs the event loop on the main thread (the UI thread), and
+// once the loop has ended restores the system cursors and exits.
+#include "link/MousePointer.h"
+#include "link/SetupClass.h"
+#include "platform/Console.h"
+#include "platform/X11Desktop.h"
+#include "window/ErrorReport.h"
+#include "window/GUI.h"
+
+#include <climits>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+std::string executableDir() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) throw std::runtime_error("cannot find the program's own folder");
+  const std::string exe(path, static_cast<std::size_t>(length));
+  return exe.substr(0, exe.rfind('/'));
+}
+
+// The build deploys Tcl's and Tk's script libraries beside the program, so
+// it runs the libraries it was built and tested with.
+void pointTkAtItsLibraries() {
+  const std::string dir = executableDir();
+  ::setenv("TCL_LIBRARY", (dir + "/tcl").c_str(), 1);
+  ::setenv("TK_LIBRARY", (dir + "/tk").c_str(), 1);
+}
+
+}  // namespace
+
+int main() {
+  try {
+    pointTkAtItsLibraries();
+    platform::X11Desktop desktop;
+    desktop.declareDpiAware();
+
+    SetupDeps deps;
+    deps.desktop = &desktop;
+    Setup setup(std::move(deps), true);
+    GUI app;
+    setup.app = &app;
+    app.setup = &setup;
+
+    app.mainloop();
+
+    platform::println("destroyed");
+    curssor::restore_default_cursor(desktop);
+    // The connection thread may still be printing "System Closed"; the
+    // window and the controller must outlive it and every worker.
+    app.waitForThreads();
+    return 0;
+  } catch (const std::exception& error) {
+    window::reportError(error);
+    return 1;
+  }
+}
