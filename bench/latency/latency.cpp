@@ -63,7 +63,7 @@ int main(int argc, char** argv) try {
   const bench::PointerWatch pointer;
 
   std::vector<Subject> subjects;
-  for (const bench::Target& target : options.targets) subjects.push_back(Subject{target, {}, {}, {}, 0});
+  for (const bench::Target& target : options.targets) subjects.emplace_back().target = target;
 
   for (int done = 0; done < options.count; done += kBlock) {
     const int block = std::min(kBlock, options.count - done);

@@ -5,20 +5,26 @@
 //
 // With several programs, the rounds take turns between them; each round is
 // one connection, so a program not being measured idles waiting for a
-// device. After one frame to see the connection served, a round puts
-// the pointer near the right edge of the screen and sends as many frames
-// as fit across it at 5 pixels each, without pause. The round ends when
-// this X client sees the pointer exactly where the last frame puts it: a
-// frame left behind, or a move lost, leaves the pointer short of that
-// place and the round fails. Prints one line per program, in order:
-//   throughput target=<i> rounds=<n> frames=<per round> median_fps=<m> best_fps=<b>
-// or, for a program whose round did not end where it must within 30 s,
+// device. After one frame to see the connection served, a round puts the
+// pointer near the right edge of the screen and sends as many frames as
+// fit across it at 5 pixels each, without pause, one send each with no
+// delay for coalescing, as a device sends them. The round ends when this X
+// client sees the pointer exactly where the last frame puts it. A frame
+// left behind, or a move lost, leaves the pointer short of that place: the
+// round then ends once the pointer has stood still for half a second, and
+// the frames short are counted as lost. Prints one line per program:
+//   throughput target=<i> rounds=<n> frames=<per round> median_fps=<m> best_fps=<b> lost=<frames>
+// (rates count only the moves that arrived) or, for a program that moved
+// the pointer not at all,
 //   throughput target=<i> failed: <why>
 // Exits 2 when any program failed.
 #include "bench/common/BenchCommon.h"
 #include "platform/Socket.h"
 
 #include <algorithm>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -28,6 +34,7 @@
 namespace {
 
 constexpr auto kGiveUp = std::chrono::seconds(30);
+constexpr auto kStill = std::chrono::milliseconds(500);
 // Coarse enough not to crowd the X server that the program under test
 // talks to; fine enough to add well under 1% to a round.
 constexpr auto kPoll = std::chrono::milliseconds(1);
@@ -36,6 +43,7 @@ struct Subject {
   bench::Target target;
   platform::Socket device;
   std::vector<double> rates;
+  long lost = 0;  // frames whose moves never arrived, over all rounds
   std::string failure;
   double counter = 0;
 };
@@ -60,25 +68,37 @@ std::optional<double> round(const bench::PointerWatch& pointer, Subject& subject
     pointer.query(x, seenY);
   }
   pointer.place(startX, y);
-  std::vector<std::byte> burst;
-  burst.reserve(static_cast<std::size_t>(frames) * 168);
-  for (int i = 0; i < frames; ++i) {
-    const auto frame = bench::motionFrame(++subject.counter);
-    burst.insert(burst.end(), frame.begin(), frame.end());
-  }
+  std::vector<std::vector<std::byte>> burst;
+  for (int i = 0; i < frames; ++i) burst.push_back(bench::motionFrame(++subject.counter));
   const auto start = bench::Clock::now();
-  std::span<const std::byte> rest(burst);
-  while (!rest.empty()) rest = rest.subspan(subject.device.send(rest));
+  for (const auto& frame : burst) {
+    std::span<const std::byte> rest(frame);
+    while (!rest.empty()) rest = rest.subspan(subject.device.send(rest));
+  }
+  // The round ends when the pointer is where the last frame puts it, or
+  // when it has stood still short of there for kStill: then the frames
+  // whose moves never came are counted as lost, and the rate counts only
+  // the moves that arrived, up to the last one seen.
+  int lastX = startX;
+  auto lastMove = start;
   for (;;) {
     int x = startX;
     int seenY = y;
     pointer.query(x, seenY);
-    if (x == endX) return frames / bench::seconds(bench::Clock::now() - start);
-    if (bench::Clock::now() - start > kGiveUp) {
-      subject.failure = "the pointer is at x=" + std::to_string(x) + ", not x=" + std::to_string(endX) + ": " +
-                        std::to_string((x - endX) / bench::kStepPixels) + " of " + std::to_string(frames) +
-                        " frames' moves did not arrive";
-      return std::nullopt;
+    const auto now = bench::Clock::now();
+    if (x != lastX) {
+      lastX = x;
+      lastMove = now;
+    }
+    if (x == endX) return frames / bench::seconds(now - start);
+    if (now - lastMove > kStill || now - start > kGiveUp) {
+      const int lost = (x - endX) / bench::kStepPixels;
+      if (lost >= frames) {
+        subject.failure = "no move arrived of " + std::to_string(frames) + " frames";
+        return std::nullopt;
+      }
+      subject.lost += lost;
+      return (frames - lost) / bench::seconds(lastMove - start);
     }
     std::this_thread::sleep_for(kPoll);
   }
@@ -92,7 +112,7 @@ int main(int argc, char** argv) try {
   const int frames = (pointer.width() - 20) / bench::kStepPixels;
 
   std::vector<Subject> subjects;
-  for (const bench::Target& target : options.targets) subjects.push_back(Subject{target, {}, {}, {}, 0});
+  for (const bench::Target& target : options.targets) subjects.emplace_back().target = target;
 
   for (int r = 0; r < options.count; ++r) {
     for (Subject& subject : subjects) {
@@ -100,6 +120,8 @@ int main(int argc, char** argv) try {
       try {
         subject.device = platform::Socket::tcp4();
         subject.device.connect(subject.target.address, subject.target.port);
+        const int noDelay = 1;
+        ::setsockopt(subject.device.fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         if (const auto rate = round(pointer, subject)) {
           subject.rates.push_back(*rate);
           subject.device.send(bench::goodbyeFrame());
@@ -119,9 +141,9 @@ int main(int argc, char** argv) try {
       status = 2;
       continue;
     }
-    std::printf("throughput target=%zu rounds=%zu frames=%d median_fps=%.0f best_fps=%.0f\n", t,
+    std::printf("throughput target=%zu rounds=%zu frames=%d median_fps=%.0f best_fps=%.0f lost=%ld\n", t,
                 subject.rates.size(), frames, bench::percentile(subject.rates, 0.5),
-                *std::max_element(subject.rates.begin(), subject.rates.end()));
+                *std::max_element(subject.rates.begin(), subject.rates.end()), subject.lost);
   }
   return status;
 } catch (const std::exception& e) {
