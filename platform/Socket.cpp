@@ -2,6 +2,7 @@
 
 #include "platform/SystemError.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cmath>
@@ -36,13 +37,15 @@ Peer peerOf(const sockaddr_in& sa) {
 Socket::Socket(Socket&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
       closed_(other.closed_.exchange(false)),
-      recvTimeoutNs_(other.recvTimeoutNs_.exchange(0)) {}
+      recvTimeoutNs_(other.recvTimeoutNs_.exchange(0)),
+      recvLowWater_(std::exchange(other.recvLowWater_, 1)) {}
 
 Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     closed_.store(other.closed_.exchange(false));
+    recvLowWater_ = std::exchange(other.recvLowWater_, 1);
     recvTimeoutNs_.store(other.recvTimeoutNs_.exchange(0));
   }
   return *this;
@@ -120,13 +123,27 @@ RecvResult Socket::recv(std::span<std::byte> buffer) {
   // Linux keeps SO_RCVTIMEO in scheduler ticks, so a 5 ms time-out waits
   // 8 ms or more. When one is set, wait the time asked for with ppoll,
   // which keeps it to well under a millisecond, then take what is there.
+  //
+  // The wait is for a whole buffer (SO_RCVLOWAT), not for its first byte:
+  // TCP may split a device's frame over two segments, and a receive taken
+  // between them would drop the first part and leave every later receive
+  // off the frame grid. What has come when the time-out ends is still
+  // taken in this one receive, as before.
   int flags = 0;
   const long long timeoutNs = recvTimeoutNs_.load();
   if (timeoutNs > 0) {
+    const int lowWater = static_cast<int>(std::min<std::size_t>(buffer.size(), 1 << 20));
+    if (lowWater > 0 && lowWater != recvLowWater_) {
+      if (::setsockopt(fd_, SOL_SOCKET, SO_RCVLOWAT, &lowWater, sizeof lowWater) == 0) {
+        recvLowWater_ = lowWater;
+      }
+    }
     pollfd pfd{fd_, POLLIN, 0};
     const timespec timeout{static_cast<time_t>(timeoutNs / 1000000000), static_cast<long>(timeoutNs % 1000000000)};
     const int ready = ::ppoll(&pfd, 1, &timeout, nullptr);
-    if (ready == 0 || (ready < 0 && errno == EINTR)) return {RecvResult::Kind::TimedOut, 0, {}};
+    if (ready < 0 && errno != EINTR) {
+      return {RecvResult::Kind::Error, 0, SystemError::fromErrno().what()};
+    }
     flags = MSG_DONTWAIT;
   }
   const ssize_t n = ::recv(fd_, buffer.data(), buffer.size(), flags);

@@ -83,6 +83,7 @@ private:
   int fd_ = -1;
   std::atomic<bool> closed_{false};
   std::atomic<long long> recvTimeoutNs_{0};  // as asked for; 0: none
+  int recvLowWater_ = 1;                     // SO_RCVLOWAT now set (receiving thread only)
 };
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "tests/frames/FrameFixture.h"
 
+#include <chrono>
 #include <poll.h>
+#include <thread>
 #include <sys/socket.h>
 
 using frametest::bytesOf;
@@ -90,6 +92,23 @@ TEST_F(FrameReader, ShortReceiveIsDroppedAndShiftsTheStream) {
   waitForBytes(168);
   EXPECT_EQ(read(), dataFrame(200));
   EXPECT_TRUE(window.log().empty());
+}
+
+TEST_F(FrameReader, FrameSplitOverTwoSegmentsIsReadWholeWithinTheTimeOut) {
+  // A long time-out, so that the second part surely comes within it: the
+  // receive waits for a whole frame instead of taking the first part.
+  ct.setRecvTimeout(10);
+  const auto frame = dataFrame();
+  const auto bytes = bytesOf(frame);
+  send(bytes, 0, 100);
+  waitForBytes(100);
+  std::thread rest([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    send(bytes, 100, 68);
+  });
+  const auto result = read();
+  rest.join();
+  EXPECT_EQ(result, frame);
 }
 
 TEST_F(FrameReader, TimeOutAndOrderlyCloseBringNoFrameQuietly) {
