@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <thread>
 
-namespace programtest {
+namespace testsupport {
 
 class ChildProgram {
 public:
@@ -22,6 +22,10 @@ public:
   std::string err() const;
   // Waits until standard output holds `text`.
   bool waitForOut(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+  // Waits until standard output holds `text` at least `count` times.
+  bool waitForOutCount(const std::string& text, std::size_t count,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+  pid_t pid() const { return pid_; }
   // Waits for the child to end; its exit status, or nothing on time-out.
   std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
@@ -33,4 +37,4 @@ private:
   std::thread outReader_, errReader_;
 };
 
-}  // namespace programtest
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "tests/program/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace programtest {
+namespace testsupport {
 
 namespace {
 
@@ -84,6 +84,19 @@ bool ChildProgram::waitForOut(const std::string& text, std::chrono::milliseconds
   return true;
 }
 
+bool ChildProgram::waitForOutCount(const std::string& text, std::size_t count,
+                                   std::chrono::milliseconds timeout) const {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const std::string now = out();
+    std::size_t seen = 0;
+    for (auto at = now.find(text); at != std::string::npos; at = now.find(text, at + text.size())) ++seen;
+    if (seen >= count) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 std::optional<int> ChildProgram::waitExit(std::chrono::milliseconds timeout) {
   if (status_) return status_;
   const auto end = std::chrono::steady_clock::now() + timeout;
@@ -101,4 +114,4 @@ std::optional<int> ChildProgram::waitExit(std::chrono::milliseconds timeout) {
   return std::nullopt;
 }
 
-}  // namespace programtest
+}  // namespace testsupport
