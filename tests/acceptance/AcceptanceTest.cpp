@@ -76,12 +76,13 @@ struct App {
 TEST(Acceptance, APhoneAppsWholeSession) {
   testsupport::sharedDisplay();
   const fs::path folder = testsupport::scratchFolder("session");
-  testsupport::waitUntilPortFree();
-  ChildProgram program(folder);
+  std::string failure;
+  const auto running = testsupport::startServing(folder, failure);
+  ASSERT_TRUE(running) << failure;
+  ChildProgram& program = *running;
   std::vector<std::string> pending;  // pieces of the program that have not landed yet
 
   // Finding the PC: the console line and the QR code must agree.
-  ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.out() << program.err();
   const std::string address = testsupport::shownAddress(program.out());
   ASSERT_FALSE(address.empty());
   const auto window = testsupport::waitForWindow();

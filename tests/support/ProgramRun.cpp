@@ -1,5 +1,6 @@
 #include "tests/support/ProgramRun.h"
 
+#include "tests/support/ChildProgram.h"
 #include "tests/support/WindowShot.h"
 #include "tools/devsim/DeviceSim.h"
 
@@ -96,6 +97,24 @@ void waitUntilPortFree(std::chrono::milliseconds timeout) {
     if (free) return;
     std::this_thread::sleep_for(200ms);
   }
+}
+
+std::unique_ptr<ChildProgram> startServing(const fs::path& folder, std::string& failure) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    waitUntilPortFree();
+    auto program = std::make_unique<ChildProgram>(folder);
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+      if (program->out().find("Wait for Auto Scan or Type above IP Address in App\n") != std::string::npos) {
+        return program;
+      }
+      if (program->err().find("Address already in use") != std::string::npos) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    failure = program->out() + program->err();
+    if (failure.find("Address already in use") == std::string::npos) return nullptr;
+  }
+  return nullptr;
 }
 
 long residentKiB(pid_t pid) { return statusField(pid, "VmRSS"); }

@@ -4,6 +4,7 @@
 // and a device that asks it who it is.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -31,6 +32,13 @@ std::string hostName();
 // Waits until no program listens on port 9999 of this host's address:
 // other test programs on a shared machine may hold it for a while.
 void waitUntilPortFree(std::chrono::milliseconds timeout = std::chrono::seconds(90));
+
+class ChildProgram;
+// Starts the program in `folder` and waits for its server lines. Another
+// test program on this machine may take the port in the 2.5 s before our
+// server starts; then the run is ended and started again. Null when the
+// server never came up (the last run's output is in `failure`).
+std::unique_ptr<ChildProgram> startServing(const std::filesystem::path& folder, std::string& failure);
 
 // VmRSS and Threads of /proc/<pid>/status; -1 when the process is gone.
 long residentKiB(pid_t pid);
