@@ -194,10 +194,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
 
   // Refresh: the user clicks the small square button of the first row.
   ASSERT_TRUE(program.waitForOutCount("waiting for Connection", 4));
-  std::optional<testsupport::WindowBox> button;
-  for (const auto& box : testsupport::descendants(*window)) {
-    if (box.viewable && box.width == box.height && box.width >= 26 && box.width <= 44 && box.y < 100) button = box;
-  }
+  const auto button = testsupport::waitForRefreshButton(*window);
   ASSERT_TRUE(button) << "no refresh button among the window's widgets";
   testsupport::clickAt(button->x + button->width / 2, button->y + button->height / 2);
   ASSERT_TRUE(program.waitForOutCount("Starting Server", 2)) << program.out() << program.err();
@@ -235,15 +232,17 @@ TEST(Acceptance, APhoneAppsWholeSession) {
       "Starting Server\n",
       "PC IP Address is " + address + "\n",
       "Connection ready click ",
-      "Closed\n",
   };
   const auto at = positionsInOrder(out, story);
   for (std::size_t i = 0; i < story.size(); ++i) {
     ASSERT_NE(at[i], std::string::npos) << "missing, or out of order: " << story[i] << "\n" << out;
   }
+  // The close wakes the connection thread before "Closed" is printed, so
+  // the thread's own end lines may come first.
   const auto tail = out.substr(at.back());
-  EXPECT_NE(tail.find("System Closed\n"), std::string::npos) << out;
-  EXPECT_NE(tail.find("destroyed\n"), std::string::npos) << out;
+  for (const char* line : {"\nClosed\n", "eroor1: ", "System Closed\n", "destroyed\n"}) {
+    EXPECT_NE(tail.find(line), std::string::npos) << line << "\n" << out;
+  }
   EXPECT_EQ(out.find("Refreshing..."), std::string::npos) << "the refresh came while no device was served";
 
   if (!pending.empty()) {

@@ -154,7 +154,10 @@ TEST_F(Program, ClosingWhileWaitingForADeviceEndsTheConnectionThreadFirst) {
     GTEST_SKIP() << "this build has no connection thread yet: " << program.err();
   }
   const std::string address = shownAddress(program.out());
-  EXPECT_TRUE(listening(address)) << address;
+  // A probe shows the server listens and leaves the thread waiting again;
+  // a bare connection would be served until the close.
+  EXPECT_EQ(testsupport::probeName(address), testsupport::hostName()) << address;
+  ASSERT_TRUE(program.waitForOutCount("waiting for Connection", 2)) << program.out();
   const auto window = waitForWindow();
   ASSERT_TRUE(window);
   testsupport::sendDeleteWindow(*window);

@@ -23,13 +23,13 @@ std::string programPath() {
 
 }  // namespace
 
-ChildProgram::ChildProgram(const std::filesystem::path& workingDir) {
+ChildProgram::ChildProgram(const std::filesystem::path& workingDir, const std::string& launcher) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const std::string program = programPath();
   // posix_spawn has no portable chdir action, so the child starts through a
   // tiny shell line; the program itself gets no argument.
-  const std::string command = "cd \"$0\" && exec \"$1\"";
+  const std::string command = "cd \"$0\" && exec " + launcher + " \"$1\"";
   std::vector<std::string> args = {"/bin/sh", "-c", command, workingDir.string(), program};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());

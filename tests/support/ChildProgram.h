@@ -13,7 +13,9 @@ namespace testsupport {
 
 class ChildProgram {
 public:
-  explicit ChildProgram(const std::filesystem::path& workingDir);
+  // `launcher`, when given, is a command line that runs the program for
+  // us (for instance one that drops to another user).
+  explicit ChildProgram(const std::filesystem::path& workingDir, const std::string& launcher = "");
   ~ChildProgram();  // kills the child if it still runs
   ChildProgram(const ChildProgram&) = delete;
   ChildProgram& operator=(const ChildProgram&) = delete;

@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -68,6 +69,22 @@ std::vector<WindowBox> descendants(unsigned long top) {
   std::vector<WindowBox> boxes;
   walk(d.get(), top, boxes);
   return boxes;
+}
+
+std::optional<WindowBox> waitForRefreshButton(unsigned long top, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto boxes = descendants(top);
+    int topY = 1 << 30;
+    for (const auto& box : boxes) topY = std::min(topY, box.y);
+    for (const auto& box : boxes) {
+      if (box.viewable && box.width == box.height && box.width >= 26 && box.width <= 44 && box.y < topY + 100) {
+        return box;
+      }
+    }
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 void clickAt(int x, int y) {
