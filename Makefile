@@ -1,10 +1,13 @@
 # Two commands do everything on a fresh Debian 12 machine:
 #   make run    installs what is missing, builds, and starts Brightmote
 #   make test   installs what is missing, builds, and runs the test suite
-.PHONY: run test test-asan build build-asan deps bench clean
+.PHONY: run test test-asan test-tsan fuzz build build-asan build-tsan deps bench clean
 
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_TIME  ?= 60
 JOBS       ?= $(shell nproc)
 
 deps:
@@ -27,8 +30,25 @@ build-asan: deps
 test-asan: build-asan
 	@cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# The controller and connection tests under ThreadSanitizer. The names
+# are test folders; a name with no folder yet simply matches nothing.
+TSAN_TESTS ?= link|frame|connection|thread|status|pointer|keys|controller|construction|calibration|cursor|firewall|setup|hostile
+
+build-tsan: deps
+	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DBRIGHTMOTE_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD_TSAN) -j $(JOBS)
+
+test-tsan: build-tsan
+	@cd $(BUILD_TSAN) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp second_deadlock_stack=1 history_size=4" \
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+
+# Builds with clang, ASan and UBSan and runs each fuzz target for
+# FUZZ_TIME seconds.
+fuzz: deps
+	@BUILD_FUZZ=$(BUILD_FUZZ) JOBS=$(JOBS) tests/fuzz/run $(FUZZ_TIME)
+
 bench: build
 	@bench/run $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ)

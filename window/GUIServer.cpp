@@ -1,48 +1,33 @@
-// The listening server: a minimal start, to be replaced by the full one
-// (host look-up, QR code, "qrcode.png").
+// The listening server: the socket on the PC's own address, the start
+// lines, the connection thread and the QR code that tells the phone app
+// where to connect.
 #include "window/GUI.h"
 
 #include "link/SetupClass.h"
 #include "platform/Console.h"
-#include "platform/SystemError.h"
+#include "platform/HostLookup.h"
+#include "window/QrCode.h"
+#include "window/ServerSocket.h"
 
-#include <arpa/inet.h>
-#include <climits>
-#include <netdb.h>
-#include <unistd.h>
+#include <memory>
+#include <string>
+#include <vector>
 
-namespace {
-
-std::string hostName() {
-  char name[HOST_NAME_MAX + 1] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) throw platform::SystemError::fromErrno();
-  return name;
-}
-
-std::string firstIpv4(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return "127.0.0.1";
-  char text[INET_ADDRSTRLEN] = {};
-  const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  ::inet_ntop(AF_INET, &address->sin_addr, text, sizeof text);
-  ::freeaddrinfo(found);
-  return text;
-}
-
-}  // namespace
-
+// Nothing here is caught: a failing step ends the start, and the callback
+// that ran it reports the error. What the earlier steps did stays done, so
+// after a failed bind `soc` holds a socket that doesn't listen, the labels
+// and the log are untouched and no connection thread runs; the refresh
+// button starts again.
 void GUI::startServer() {
   platform::println("Starting Server");
-  soc = std::make_shared<platform::Socket>(platform::Socket::tcp4());
-  soc->setReuseAddress(true);
-  const std::string host = hostName();
-  const std::string address = firstIpv4(host);
-  soc->bind(address, 9999);
-  soc->listen(5);
-  hn = host;
+  soc = std::make_shared<platform::Socket>(server::newListeningSocket());
+  // One look-up serves the bind and the address shown, so the phone is
+  // never shown an address the socket doesn't listen on.
+  const std::string name = platform::hostName();
+  const std::string address = platform::hostAddress(name);
+  soc->bind(address, server::kDevicePort);
+  soc->listen(server::kBacklog);
+  hn = name;
   ip = address;
 
   const std::string line = "PC IP Address is " + ip;
@@ -59,4 +44,18 @@ void GUI::startServer() {
   displayQRCode(ip);
 }
 
-void GUI::displayQRCode(const std::string& /*ip*/) {}
+// The parameter is the `ip` of the declaration; named apart from the field.
+void GUI::displayQRCode(const std::string& address) {
+  const std::vector<unsigned char> png = qrcode::encodePng(qrcode::addressPicture(address));
+  qrcode::writeFile(png, "qrcode.png");
+
+  // The photo takes the very bytes written to the file.
+  const std::string photo = tk->eval({"image", "create", "photo", "-format", "png", "-data", tk::Word::bytes(png)});
+  // Tk names every new photo uniquely, so the label's path follows it;
+  // the labels of earlier starts stay beneath the new one.
+  const std::string label = ".qrLabel_" + photo;
+  makeWidget("label", label, {{"-image", photo}});
+  grid(label, {{"-row", "5"}, {"-column", "6"}, {"-padx", "10 10"}, {"-pady", "10 10"}});
+  qrImg = photo;
+  qrLabel = label;
+}

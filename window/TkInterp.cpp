@@ -51,10 +51,18 @@ Interp::Interp() {
 Interp::~Interp() = default;
 
 std::string Interp::eval(std::initializer_list<Word> words) {
+  requireOwnerThread();
   return eval(std::vector<Word>(words));
 }
 
+void Interp::requireOwnerThread() const {
+  if (std::this_thread::get_id() != owner_) {
+    throw std::logic_error("Tcl called from a thread other than the UI thread");
+  }
+}
+
 std::string Interp::eval(const std::vector<Word>& words) {
+  requireOwnerThread();
   std::vector<Tcl_Obj*> objv;
   objv.reserve(words.size());
   for (const Word& word : words) objv.push_back(word.obj());
@@ -88,6 +96,7 @@ void deleteCommand(ClientData data) { delete static_cast<CommandData*>(data); }
 }  // namespace
 
 void Interp::createCommand(const std::string& name, Command body) {
+  requireOwnerThread();
   auto data = std::make_unique<CommandData>(CommandData{std::move(body)});
   if (!Tcl_CreateObjCommand(raw(), name.c_str(), runCommand, data.get(), deleteCommand)) {
     throw TclError("cannot create the command " + name);

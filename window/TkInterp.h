@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 struct Tcl_Interp;
@@ -56,7 +57,8 @@ public:
   Interp& operator=(const Interp&) = delete;
 
   // Runs one command made of `words`; returns its result text.
-  // Throws TclError with Tcl's message.
+  // Throws TclError with Tcl's message, and std::logic_error, touching
+  // nothing of Tcl, when called from another thread than the owner's.
   std::string eval(std::initializer_list<Word> words);
   std::string eval(const std::vector<Word>& words);
 
@@ -69,6 +71,9 @@ public:
   Tcl_Interp* raw() const noexcept { return interp_.get(); }
 
 private:
+  void requireOwnerThread() const;
+
+  std::thread::id owner_ = std::this_thread::get_id();
   struct Deleter {
     void operator()(Tcl_Interp* interp) const noexcept;
   };

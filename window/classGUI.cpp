@@ -7,8 +7,11 @@
 #include "platform/X11Desktop.h"
 #include "window/ErrorReport.h"
 #include "window/GUI.h"
+#include "window/SignalWatch.h"
 
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -37,6 +40,8 @@ void pointTkAtItsLibraries() {
 
 int main() {
   try {
+    // Before any thread exists, so that every thread holds them back too.
+    window::holdEndSignals();
     pointTkAtItsLibraries();
     platform::X11Desktop desktop;
     desktop.declareDpiAware();
@@ -48,8 +53,22 @@ int main() {
     setup.app = &app;
     app.setup = &setup;
 
+    int interrupted = 0;
+    const window::SignalWatch signals([&](int signal) {
+      interrupted = signal;
+      app.quit();
+    });
+
     app.mainloop();
 
+    if (interrupted != 0) {
+      // Not the ordinary end: the connection thread is stopped as a close
+      // would stop it, and the user's cursors come back all the same.
+      platform::eprintln(std::string("Interrupted: ") + ::strsignal(interrupted));
+      app.waitForThreads();
+      curssor::restore_default_cursor(desktop);
+      return 1;
+    }
     platform::println("destroyed");
     curssor::restore_default_cursor(desktop);
     // The connection thread may still be printing "System Closed"; the

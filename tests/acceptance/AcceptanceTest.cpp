@@ -8,6 +8,7 @@
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/Observer.h"
+#include "tests/support/PortLock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
@@ -74,6 +75,7 @@ struct App {
 };
 
 TEST(Acceptance, APhoneAppsWholeSession) {
+  testsupport::holdProgramPort();
   testsupport::sharedDisplay();
   const fs::path folder = testsupport::scratchFolder("session");
   std::string failure;

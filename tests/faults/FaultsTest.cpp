@@ -7,6 +7,7 @@
 
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DesktopProbe.h"
+#include "tests/support/PortLock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
@@ -34,7 +35,10 @@ std::size_t count(const std::string& text, const std::string& part) {
 
 class Faults : public ::testing::Test {
 protected:
-  void SetUp() override { testsupport::sharedDisplay(); }
+  void SetUp() override {
+    testsupport::holdProgramPort();
+    testsupport::sharedDisplay();
+  }
 
   // The program, serving, from a fresh folder.
   std::unique_ptr<ChildProgram> serving(const std::string& name) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProgram.h"
+#include "tests/support/PortLock.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
@@ -50,6 +51,7 @@ void putTextBlock(Frame& frame, const std::string& raw) {
 class Hostile : public ::testing::Test {
 protected:
   void SetUp() override {
+    testsupport::holdProgramPort();
     testsupport::sharedDisplay();
     folder_ = testsupport::scratchFolder("hostile");
     std::string failure;

@@ -97,6 +97,10 @@ bool ChildProgram::waitForOutCount(const std::string& text, std::size_t count,
   }
 }
 
+void ChildProgram::signal(int signal) {
+  if (!status_) ::kill(pid_, signal);
+}
+
 std::optional<int> ChildProgram::waitExit(std::chrono::milliseconds timeout) {
   if (status_) return status_;
   const auto end = std::chrono::steady_clock::now() + timeout;

@@ -29,6 +29,8 @@ public:
                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
   pid_t pid() const { return pid_; }
   // Waits for the child to end; its exit status, or nothing on time-out.
+  // Sends `signal` to the child.
+  void signal(int signal);
   std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 private:

@@ -2,6 +2,7 @@
 
 #include "tests/window/GuiFixture.h"
 
+#include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"
 
 #include <tcl.h>
@@ -58,6 +59,7 @@ void pumpFor(std::chrono::milliseconds time) {
 }
 
 void WindowTest::SetUp() {
+  testsupport::holdProgramPort();
   testsupport::sharedDisplay();
   prepareResources(fs::current_path());
   SetupDeps deps;

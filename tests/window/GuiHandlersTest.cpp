@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <filesystem>
 #include <netinet/in.h>
@@ -29,6 +30,14 @@ protected:
     startOut_ = testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
   }
+  // The connection thread's first log line comes after the server start;
+  // waiting for it keeps it from landing among a test's own lines.
+  void settle() {
+    pumpUntil([&] {
+      return std::find(app->txList.begin(), app->txList.end(), "waiting for Connection") != app->txList.end();
+    });
+    pumpFor(50ms);
+  }
   std::string logLine(const std::string& index) { return tcl({app->lbx, "get", index}); }
   int logSize() { return std::stoi(tcl({app->lbx, "size"})); }
   std::string text(const std::string& path) { return tcl({path, "cget", "-text"}); }
@@ -48,7 +57,7 @@ protected:
 };
 
 TEST_F(GuiHandlers, AWorkersLogLineArrivesAtTheEnd) {
-  pumpFor(200ms);  // lines the connection thread may log on its start
+  settle();
   const int before = logSize();
   std::thread worker([&] { app->addText("line from a worker", true); });
   worker.join();
@@ -59,7 +68,7 @@ TEST_F(GuiHandlers, AWorkersLogLineArrivesAtTheEnd) {
 }
 
 TEST_F(GuiHandlers, TheLogKeepsEveryLineInOrder) {
-  pumpFor(200ms);
+  settle();
   const std::size_t before = app->txList.size();
   std::thread worker([&] {
     for (int i = 0; i < 500; ++i) app->addText("line " + std::to_string(i));
@@ -82,7 +91,12 @@ TEST_F(GuiHandlers, TextWithTclMetacharactersShowsLiterallyAndRunsNothing) {
   });
   worker.join();
   ASSERT_TRUE(pumpUntil([&] { return text(app->genral2) == received; }));
-  ASSERT_TRUE(pumpUntil([&] { return logLine("end") == received; }));
+  // The connection thread may log its own lines meanwhile.
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::find(app->txList.begin(), app->txList.end(), received) != app->txList.end();
+  }));
+  const auto index = std::find(app->txList.begin(), app->txList.end(), received) - app->txList.begin();
+  EXPECT_EQ(logLine(std::to_string(index)), received);
   tcl({"update"});
   EXPECT_FALSE(fs::exists(marker));
 }
@@ -139,7 +153,7 @@ TEST_F(GuiHandlers, ClosingEndsTheLoopAndClosesTheSocket) {
 }
 
 TEST_F(GuiHandlers, RefreshStartsTheServerAgain) {
-  pumpFor(200ms);
+  settle();
   const auto firstSocket = app->soc;
   const std::vector<std::string> logBefore = app->txList;
   testing::internal::CaptureStdout();

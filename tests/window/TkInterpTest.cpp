@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -57,6 +58,25 @@ TEST_F(TkInterpTest, CommandsGetTheirWordsAndReportExceptions) {
   } catch (const tk::TclError& error) {
     EXPECT_STREQ(error.what(), "it failed");
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TkInterpTest, RefusesCallsFromOtherThreads) {
+  tk::Interp interp;
+  bool refused = false;
+  std::thread other([&] {
+    try {
+      interp.eval(std::vector<tk::Word>{});
+    } catch (const std::logic_error&) {
+      refused = true;
+    }
+  });
+  other.join();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(interp.eval({"set", "ok", "1"}), "1");
 }
 
 }  // namespace

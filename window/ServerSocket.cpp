@@ -1,0 +1,11 @@
+#include "window/ServerSocket.h"
+
+namespace server {
+
+platform::Socket newListeningSocket() {
+  platform::Socket socket = platform::Socket::tcp4();
+  socket.setReuseAddress(true);
+  return socket;
+}
+
+}  // namespace server

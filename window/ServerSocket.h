@@ -1,0 +1,20 @@
+#pragma once
+// The listening socket of the device link.
+#include "platform/Socket.h"
+
+#include <cstdint>
+
+namespace server {
+
+// The port the phone app connects to, and the listen backlog.
+inline constexpr std::uint16_t kDevicePort = 9999;
+inline constexpr int kBacklog = 5;
+
+// A TCP/IPv4 stream socket, blocking and close-on-exec, not yet bound,
+// with SO_REUSEADDR set. Without it, every bind to the port fails for a
+// minute after the PC closed a connection (TIME_WAIT): after a probe
+// reply, a refresh or a restart. On Linux it still refuses a second
+// listener on the same address and port. Throws platform::SystemError.
+platform::Socket newListeningSocket();
+
+}  // namespace server
