@@ -3,6 +3,7 @@
 #include "link/SetupClass.h"
 
 #include "link/frameCodec.h"
+#include "link/numberText.h"
 #include "platform/Console.h"
 
 #include <cmath>
@@ -60,7 +61,7 @@ void Setup::setValues(const DeviceFrame& aData) {
   // infinity or a value past 64 bits has no integer and fails this frame.
   const double code = std::trunc(aData[12]);
   if (!std::isfinite(code) || code < -9.2e18 || code > 9.2e18) {
-    throw std::runtime_error("Invalid key code in frame: " + std::to_string(aData[12]));
+    throw std::runtime_error("Invalid key code in frame: " + numberText(aData[12]));
   }
   genB = static_cast<std::int64_t>(code);
 

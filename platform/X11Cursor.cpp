@@ -1,12 +1,303 @@
 #include "platform/X11Cursor.h"
 
-#include <stdexcept>
+#include "platform/X11Handles.h"
 
-// Not built yet: the cursor backend comes with the status refresh work.
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// X has no single "system arrow" to replace: every program creates its own
+// arrow cursor, usually from the cursor theme under one of a few names. What
+// XFixes offers instead is ChangeCursorByName: every cursor in the server
+// (of any client, and the windows and grabs using it) that carries a given
+// name is replaced. So the dot is installed under each arrow name, and is
+// itself given that name first: the replaced references then still carry
+// the name, and restoring can find them again by it. Without the name they
+// would be anonymous and could never be changed back.
+//
+// The cursors we put in place must belong to a connection that stays open.
+// The server keeps drawing a cursor whose creator has disconnected, but it
+// no longer reports it: XFixesGetCursorImage, which screen sharing and
+// recording tools read the pointer with, then gives nothing over every
+// window that shows it, so a presentation shared online would lose its
+// pointer. One connection therefore owns them for the rest of the run,
+// shared by the three calls under a lock, which also makes each call safe
+// from any thread and keeps an install and a restore from interleaving.
+// At the end of the process the server is asked to keep that connection's
+// cursors (RetainPermanent), so the arrows restored at exit stay what they
+// are for every reader; the next run releases them once its own cursors
+// have taken their place, so retained connections never pile up.
 namespace platform::x11cursor {
+namespace {
 
-CursorHandle loadCursorFile(const std::string&) { return nullptr; }
-void installArrow(const CursorHandle&) {}
-void restoreArrows() {}
+// The names X programs use for the standard arrow. "left_ptr" comes first:
+// it is also the one given to the root window.
+constexpr std::array<const char*, 4> kArrowNames = {"left_ptr", "default", "arrow", "top_left_arrow"};
+
+constexpr std::size_t kSide = 32;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kColourSize = kSide * kSide * 4;
+constexpr std::size_t kMaskSize = kSide * (kSide / 8);
+constexpr std::size_t kImageSize = kInfoHeaderSize + kColourSize + kMaskSize;  // 4264
+constexpr std::size_t kDirectorySize = 6 + 16;
+// Anything bigger is not the one-image file we read; don't read it whole.
+constexpr std::size_t kMaxFileSize = 64 * 1024;
+
+// On the root window: a cursor of the connection the last run left
+// behind, whose cursors the server keeps until we release them.
+constexpr const char* kRetainedProperty = "_BRIGHTMOTE_CURSORS";
+
+struct ImageDestroyer {
+  void operator()(XcursorImage* image) const { XcursorImageDestroy(image); }
+};
+using ImagePtr = std::unique_ptr<XcursorImage, ImageDestroyer>;
+
+// Only a regular file is read: opening a FIFO left at the path would
+// otherwise block the refresh that installs the cursor, and every refresh
+// queued behind it, for good.
+std::optional<std::vector<unsigned char>> readSmallFile(const std::string& path) {
+  struct File {
+    int fd;
+    ~File() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  const int fd = file.fd;
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+      static_cast<std::size_t>(info.st_size) > kMaxFileSize)
+    return std::nullopt;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+std::uint32_t le16(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t le32(const std::vector<unsigned char>& b, std::size_t at) {
+  return le16(b, at) | (le16(b, at + 2) << 16);
+}
+
+std::int32_t le32signed(const std::vector<unsigned char>& b, std::size_t at) {
+  return static_cast<std::int32_t>(le32(b, at));
+}
+
+// The .cur file as the cursor class writes it: a directory of one 32 x 32
+// cursor, then a bitmap info header, the colour bitmap (BGRA, alpha not
+// premultiplied) and the AND mask, both bottom row first.
+ImagePtr decodeCursorFile(const std::vector<unsigned char>& b) {
+  if (b.size() < kDirectorySize) return nullptr;
+  if (le16(b, 0) != 0 || le16(b, 2) != 2 || le16(b, 4) != 1) return nullptr;
+  if (b[6] != kSide || b[7] != kSide) return nullptr;
+  const std::uint32_t hotX = le16(b, 10);
+  const std::uint32_t hotY = le16(b, 12);
+  if (hotX >= kSide || hotY >= kSide) return nullptr;
+  const std::size_t dataSize = le32(b, 14);
+  const std::size_t offset = le32(b, 18);
+  if (dataSize < kImageSize || offset < kDirectorySize || offset > b.size() ||
+      b.size() - offset < kImageSize)
+    return nullptr;
+  if (le32(b, offset) != kInfoHeaderSize || le32signed(b, offset + 4) != static_cast<std::int32_t>(kSide) ||
+      le32signed(b, offset + 8) != static_cast<std::int32_t>(2 * kSide) || le16(b, offset + 12) != 1 ||
+      le16(b, offset + 14) != 32 || le32(b, offset + 16) != 0)
+    return nullptr;
+
+  ImagePtr image(XcursorImageCreate(static_cast<int>(kSide), static_cast<int>(kSide)));
+  if (!image) return nullptr;
+  image->xhot = hotX;
+  image->yhot = hotY;
+
+  const std::size_t colour = offset + kInfoHeaderSize;
+  const std::size_t mask = colour + kColourSize;
+  // A 32-bit cursor whose alpha is zero everywhere is an old-style one: its
+  // AND mask says which pixels are transparent, as Windows reads it.
+  bool hasAlpha = false;
+  for (std::size_t i = 0; i < kSide * kSide; ++i) hasAlpha = hasAlpha || b[colour + 4 * i + 3] != 0;
+
+  const auto premultiply = [](std::uint32_t c, std::uint32_t a) { return (c * a + 127) / 255; };
+  for (std::size_t fileRow = 0; fileRow < kSide; ++fileRow) {
+    const std::size_t y = kSide - 1 - fileRow;
+    for (std::size_t x = 0; x < kSide; ++x) {
+      const std::size_t p = colour + 4 * (fileRow * kSide + x);
+      std::uint32_t alpha = b[p + 3];
+      if (!hasAlpha) {
+        const bool transparent = (b[mask + fileRow * (kSide / 8) + x / 8] >> (7 - x % 8)) & 1;
+        alpha = transparent ? 0 : 255;
+      }
+      image->pixels[y * kSide + x] = (alpha << 24) | (premultiply(b[p + 2], alpha) << 16) |
+                                     (premultiply(b[p + 1], alpha) << 8) | premultiply(b[p], alpha);
+    }
+  }
+  return image;
+}
+
+// The connection that owns our cursors, opened on first use and kept until
+// the process ends; a failed open is tried again on the next call.
+class CursorOwner {
+public:
+  CursorOwner() = default;
+  CursorOwner(const CursorOwner&) = delete;
+  CursorOwner& operator=(const CursorOwner&) = delete;
+
+  ~CursorOwner() {
+    if (!display_ || inPlace_[0] == None) return;
+    Display* display = display_.get();
+    const Atom property = XInternAtom(display, kRetainedProperty, False);
+    const unsigned long id = inPlace_[0];
+    XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&id), 1);
+    XSetCloseDownMode(display, RetainPermanent);
+    XSync(display, False);
+  }
+
+  // Runs `use(display, named, fresh)`, which puts a new cursor in place for
+  // every arrow name it can and records it in `fresh`; the cursors they
+  // replace are then freed.
+  template <class Use>
+  void with(Use use) {
+    std::lock_guard lock(mutex_);
+    if (!display_) {
+      display_.reset(XOpenDisplay(nullptr));
+      if (!display_) return;
+      named_ = hasCursorNames(display_.get());
+    }
+    std::array<Cursor, kArrowNames.size()> fresh{};
+    use(display_.get(), named_, fresh);
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      if (fresh[i] == None) continue;
+      if (inPlace_[i] != None) XFreeCursor(display_.get(), inPlace_[i]);
+      inPlace_[i] = fresh[i];
+    }
+    XSync(display_.get(), False);
+    if (!releasedLastRun_ && inPlace_[0] != None) {
+      releaseLastRun(display_.get());
+      releasedLastRun_ = true;
+    }
+  }
+
+private:
+  static bool hasCursorNames(Display* display) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    // Cursor names came with XFixes 2.
+    return XFixesQueryExtension(display, &eventBase, &errorBase) && XFixesQueryVersion(display, &major, &minor) &&
+           major >= 2;
+  }
+
+  // Frees the cursors a previous run left, now that ours replace them
+  // everywhere they were shown.
+  static void releaseLastRun(Display* display) {
+    const Atom property = XInternAtom(display, kRetainedProperty, True);
+    if (property == None) return;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, True, XA_CARDINAL,
+                                          &type, &format, &count, &after, &data);
+    const x11::XPtr<unsigned char> owned(data);
+    if (status != Success || type != XA_CARDINAL || format != 32 || count != 1) return;
+    XID id = 0;
+    std::memcpy(&id, data, sizeof id);
+    // Gone already (killed by hand, say): the server says BadValue, which
+    // must not end the process.
+    x11::ErrorTrap trap(display);
+    XKillClient(display, id);
+    XSync(display, False);
+    trap.takeError();
+  }
+
+  std::mutex mutex_;
+  x11::DisplayPtr display_;
+  bool named_ = false;
+  bool releasedLastRun_ = false;
+  std::array<Cursor, kArrowNames.size()> inPlace_{};
+};
+
+CursorOwner& cursorOwner() {
+  static CursorOwner owner;
+  return owner;
+}
+
+// Puts `cursor` in place of every cursor named `name` and gives it that
+// name; for "left_ptr" also on the root window, whose cursor every window
+// without one of its own shows. Our id is kept: freeing it would make the
+// server stop reporting the cursor just as a closed connection does. The
+// ids of cursors no longer in use are freed when they are replaced.
+void replaceByName(Display* display, Cursor cursor, const char* name, bool named, bool onRoot) {
+  if (named) {
+    XFixesSetCursorName(display, cursor, name);
+    XFixesChangeCursorByName(display, cursor, name);
+  }
+  if (onRoot) XDefineCursor(display, DefaultRootWindow(display), cursor);
+}
+
+Cursor standardCursor(Display* display, const char* name) {
+  if (const Cursor themed = XcursorLibraryLoadCursor(display, name)) return themed;
+  const int shape = XcursorLibraryShape(name);
+  return XCreateFontCursor(display, static_cast<unsigned>(shape >= 0 ? shape : XC_left_ptr));
+}
+
+}  // namespace
+
+CursorHandle loadCursorFile(const std::string& path) {
+  const auto bytes = readSmallFile(path);
+  if (!bytes) return nullptr;
+  ImagePtr image = decodeCursorFile(*bytes);
+  if (!image) return nullptr;
+  // The handle holds the picture, not an X cursor: a cursor belongs to the
+  // connection that made it, and each install makes its own.
+  return std::shared_ptr<XcursorImage>(image.release(), ImageDestroyer{});
+}
+
+void installArrow(const CursorHandle& cursor) {
+  if (!cursor) return;
+  const auto* image = static_cast<const XcursorImage*>(cursor.get());
+  cursorOwner().with([image](Display* display, bool named, std::array<Cursor, kArrowNames.size()>& fresh) {
+    for (std::size_t i = 0; i < kArrowNames.size(); ++i) {
+      const Cursor dot = XcursorImageLoadCursor(display, image);
+      if (dot != None) replaceByName(display, dot, kArrowNames[i], named, i == 0);
+      fresh[i] = dot;
+    }
+  });
+}
+
+void restoreArrows() {
+  cursorOwner().with([](Display* display, bool named, std::array<Cursor, kArrowNames.size()>& fresh) {
+    for (std::size_t i = 0; i < kArrowNames.size(); ++i) {
+      const Cursor arrow = standardCursor(display, kArrowNames[i]);
+      if (arrow != None) replaceByName(display, arrow, kArrowNames[i], named, i == 0);
+      fresh[i] = arrow;
+    }
+  });
+}
 
 }  // namespace platform::x11cursor

@@ -2,18 +2,27 @@
 // The system arrow cursor on X11: loading a .cur file into an X cursor,
 // installing it in place of the arrow cursors, and putting the standard
 // arrow back. Used by X11Desktop; each call is safe from any thread.
+//
+// The cursors put in place belong to one X connection of this module,
+// opened on first use and kept for the rest of the process: X stops
+// reporting a cursor (XFixesGetCursorImage, which screen sharing reads)
+// once the connection that made it has closed.
 #include "platform/Desktop.h"
 
 #include <string>
 
 namespace platform::x11cursor {
 
-// Reads a .cur file (one 32 x 32 image, 32 bits a pixel) into a cursor;
-// null for anything that isn't such a file.
+// Reads a .cur file (one 32 x 32 image, 32 bits a pixel, with its AND mask
+// and hotspot) into a cursor picture; null for anything that isn't such a
+// file. Needs no X server.
 CursorHandle loadCursorFile(const std::string& path);
-// Installs `cursor` as the arrow cursor of every X program.
+// Installs `cursor`, a handle from loadCursorFile, as the arrow cursor of
+// every X program; a null handle or no X server changes nothing.
 void installArrow(const CursorHandle& cursor);
-// Gives every arrow cursor back its standard image.
+// Gives every arrow cursor back the standard image of the user's cursor
+// theme (the core cursor font without one), the root window too. Also
+// undoes a dot left by a process that ended without restoring.
 void restoreArrows();
 
 }  // namespace platform::x11cursor

@@ -69,10 +69,12 @@ void ConsoleCapture::readLoop() {
           break;
         }
         partial_.append(chunk.substr(0, end));
-        if (partial_.rfind(kMark, 0) == 0) {
-          marks_.push_back(partial_);
+        // A mark may come after the status refresh's "None"s too.
+        std::string line = unprefixed(partial_);
+        if (line.rfind(kMark, 0) == 0) {
+          marks_.push_back(std::move(line));
         } else {
-          lines_.push_back(unprefixed(partial_));
+          lines_.push_back(std::move(line));
         }
         partial_.clear();
         chunk.remove_prefix(end + 1);

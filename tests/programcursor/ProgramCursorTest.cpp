@@ -1,0 +1,185 @@
+// The whole program and the system arrow: a device switches motion
+// pointing on and off, the arrow of every X program and of the root window
+// becomes the red dot exactly meanwhile, and after the window is closed
+// and the program has ended the arrow is the standard one again.
+#include "tests/program/ChildProgram.h"
+#include "tests/support/WindowShot.h"
+#include "tests/support/PortLock.h"
+#include "tests/support/Xvfb.h"
+#include "tools/devsim/DeviceSim.h"
+
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None, Bool, Status) clash with its names.
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+
+struct Shot {
+  int width = 0, height = 0, xhot = 0, yhot = 0;
+  std::vector<std::uint32_t> pixels;
+  bool operator==(const Shot&) const = default;
+};
+
+// A folder for the program that holds its pictures, as `make run` has it.
+fs::path programFolder() {
+  const char* source = std::getenv("BRIGHTMOTE_SOURCE_DIR");
+  if (!source) throw std::runtime_error("BRIGHTMOTE_SOURCE_DIR is not set");
+  const fs::path folder = fs::current_path() / "run";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const char* sub : {"Images", "icon"}) fs::create_directory_symlink(fs::path(source) / sub, folder / sub);
+  return folder;
+}
+
+std::string shownAddress(const std::string& out) {
+  const std::string lead = "PC IP Address is ";
+  const auto at = out.find(lead);
+  if (at == std::string::npos) return {};
+  return out.substr(at + lead.size(), out.find('\n', at) - at - lead.size());
+}
+
+devsim::Frame pointing(double on, double counter) {
+  devsim::DataFrame data;
+  data.pointing = on;
+  data.frameCounter = counter;
+  return data.frame();
+}
+
+class ProgramCursor : public ::testing::Test {
+protected:
+  // Where the pointer is put to read the cursor: over another program's
+  // window that uses the themed arrow, over the root window, and over
+  // Brightmote's own window (869 x 491 at the top left).
+  static constexpr int kOtherX = 1100, kOtherY = 500;
+  struct Spot {
+    const char* what;
+    int x, y;
+  };
+  static constexpr Spot kSpots[] = {
+      {"over another program's arrow", kOtherX + 50, kOtherY + 50},
+      {"over the root window", 1000, 100},
+      {"over Brightmote's window", 400, 250},
+  };
+
+  void SetUp() override {
+    testsupport::holdProgramPort();
+    testsupport::sharedDisplay();
+    observer_.reset(XOpenDisplay(nullptr));
+    ASSERT_TRUE(observer_);
+    Display* d = observer_.get();
+    Cursor arrow = XcursorLibraryLoadCursor(d, "left_ptr");
+    if (arrow == None) arrow = XCreateFontCursor(d, 68 /* XC_left_ptr */);
+    XFixesSetCursorName(d, arrow, "left_ptr");
+    XSetWindowAttributes attributes{};
+    attributes.cursor = arrow;
+    const Window window = XCreateWindow(d, DefaultRootWindow(d), kOtherX, kOtherY, 200, 200, 0, CopyFromParent,
+                                        InputOutput, CopyFromParent, CWCursor, &attributes);
+    XMapRaised(d, window);
+    // The arrow on the root window too, as a desktop session sets it
+    // (xsetroot -cursor_name left_ptr); a bare X server shows its cross.
+    XDefineCursor(d, DefaultRootWindow(d), arrow);
+    XSync(d, False);
+    pointAt(kSpots[0].x, kSpots[0].y);
+    standard_ = shown();
+    ASSERT_GT(standard_.width, 0);
+  }
+
+  void pointAt(int x, int y) {
+    XWarpPointer(observer_.get(), None, DefaultRootWindow(observer_.get()), 0, 0, 0, 0, x, y);
+    XSync(observer_.get(), False);
+  }
+
+  Shot shown() {
+    std::unique_ptr<XFixesCursorImage, int (*)(void*)> image(XFixesGetCursorImage(observer_.get()), XFree);
+    if (!image) return {};
+    Shot shot{image->width, image->height, image->xhot, image->yhot, {}};
+    for (int i = 0; i < image->width * image->height; ++i)
+      shot.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i] & 0xFFFFFFFFu));
+    return shot;
+  }
+
+  static bool isDot(const Shot& s) {
+    return s.width == 32 && s.height == 32 && s.xhot == 0 && s.yhot == 0 && s.pixels[16 * 32 + 16] == 0xFFFA5252u &&
+           s.pixels[0] == 0;
+  }
+
+  // Sends `frame` every 20 ms (a silent device would be dropped) until
+  // `done` holds at every spot; false after 20 s.
+  bool sendUntil(devsim::Device& device, const devsim::Frame& frame, const std::function<bool(const Shot&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      device.send(frame);
+      std::this_thread::sleep_for(20ms);
+      bool all = true;
+      for (const Spot& spot : kSpots) {
+        pointAt(spot.x, spot.y);
+        all = all && done(shown());
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
+  std::string whereNot(const std::function<bool(const Shot&)>& done) {
+    std::string places;
+    for (const Spot& spot : kSpots) {
+      pointAt(spot.x, spot.y);
+      if (!done(shown())) places += std::string(spot.what) + "; ";
+    }
+    return places;
+  }
+
+  std::unique_ptr<Display, DisplayCloser> observer_;
+  Shot standard_;
+};
+
+TEST_F(ProgramCursor, DotWhilePointingIsOnAndTheArrowAfterExit) {
+  programtest::ChildProgram program(programFolder());
+  ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.err();
+  const std::string address = shownAddress(program.out());
+  ASSERT_FALSE(address.empty()) << program.out();
+  const auto isStandard = [this](const Shot& s) { return s == standard_; };
+  EXPECT_EQ(whereNot(isStandard), "") << "before any device";
+
+  devsim::Device device = devsim::Device::connect(address, 9999);
+  EXPECT_TRUE(sendUntil(device, pointing(0, 1), isStandard)) << whereNot(isStandard);
+  EXPECT_TRUE(sendUntil(device, pointing(1, 2), isDot)) << "pointing on: " << whereNot(isDot) << program.out();
+  EXPECT_TRUE(sendUntil(device, pointing(0, 3), isStandard)) << "pointing off: " << whereNot(isStandard);
+  EXPECT_TRUE(sendUntil(device, pointing(1, 4), isDot)) << "on again: " << whereNot(isDot);
+
+  // Closed with pointing on and the device still connected.
+  const auto window = testsupport::findWindowByTitle("Brightmote");
+  ASSERT_TRUE(window);
+  testsupport::sendDeleteWindow(*window);
+  ASSERT_EQ(program.waitExit(), 0) << program.out() << program.err();
+  EXPECT_EQ(whereNot(isStandard), "") << "after exit";
+  const std::string out = program.out();
+  int loads = 0;
+  for (auto at = out.find("Loading cursor from: "); at != std::string::npos;
+       at = out.find("Loading cursor from: ", at + 1))
+    ++loads;
+  EXPECT_EQ(loads, 2) << out;
+}
+
+}  // namespace
