@@ -112,10 +112,21 @@ TEST_F(Hostile, EveryAttackLeavesTheProgramServing) {
          for (std::size_t i = 0; i < bytes.size(); ++i) device.sendBytes(std::span(bytes).subspan(i, 1));
          EXPECT_TRUE(testsupport::sayGoodbye(device));
        }},
-      {"megabytes of junk, then megabytes of frames",
+      {"megabytes of junk",
        [&] {
          Device device = connect();
-         device.sendBytes(randomBytes(2 * 1024 * 1024, 2));
+         // Junk holds no frame, so the silence timer may drop the device
+         // before it has all been read: that ends the send early.
+         try {
+           device.sendBytes(randomBytes(2 * 1024 * 1024, 2));
+         } catch (const std::exception&) {
+           EXPECT_TRUE(program_->waitForOut("Client Not Responding Recheck Connection\n"));
+         }
+         EXPECT_TRUE(testsupport::sayGoodbye(device));
+       }},
+      {"megabytes of frames",
+       [&] {
+         Device device = connect();
          std::vector<std::byte> frames;
          const auto one = devsim::bytesOf(dataFrame());
          for (int i = 0; i < 12000; ++i) frames.insert(frames.end(), one.begin(), one.end());
