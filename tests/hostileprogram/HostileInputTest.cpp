@@ -238,6 +238,8 @@ TEST_F(Hostile, EveryAttackLeavesTheProgramServing) {
   }
 
   EXPECT_FALSE(fs::exists(marker)) << "a device text ran as a script";
+  // Device input is reported on the console, never as an error of the window.
+  EXPECT_EQ(program_->err(), "");
   // The workers of the floods have all ended: memory and threads are back.
   const long after = testsupport::residentKiB(program_->pid());
   std::cout << "VmRSS " << baseline << " KiB before the attacks, " << after << " KiB after\n";
