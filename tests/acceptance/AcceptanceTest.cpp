@@ -119,6 +119,10 @@ TEST(Acceptance, APhoneAppsWholeSession) {
 
     app.send([&](devsim::DataFrame& f) { f.centre = 1; });
     ASSERT_TRUE(eventually([&] { return observer.pointer() == std::pair{680, 380}; })) << program.out();
+    // A connected device hides the refresh button.
+    if (statusBuilt) {
+      EXPECT_TRUE(eventually([&] { return !testsupport::waitForRefreshButton(*window, 0ms); }));
+    }
 
     // Motion pointing: a rate on the device's z axis moves the pointer left.
     app.send([&](devsim::DataFrame& f) { f.pointing = 1; f.rateZ = 2.0; });
@@ -182,6 +186,9 @@ TEST(Acceptance, APhoneAppsWholeSession) {
 
     EXPECT_TRUE(testsupport::sayGoodbye(app.device));
     EXPECT_TRUE(program.waitForOut("Connection Closed By Client\n")) << program.out();
+    if (statusBuilt) {
+      EXPECT_TRUE(testsupport::waitForRefreshButton(*window)) << "shown again once the device has left";
+    }
   }
 
   // A device that connects, sends one frame and falls silent is dropped

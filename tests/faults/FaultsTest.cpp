@@ -128,14 +128,23 @@ TEST_F(Faults, RefreshAndCloseWhileADeviceIsServed) {
   EXPECT_NE(out.find("eroor1: ", refreshing), std::string::npos) << out;
   EXPECT_EQ(testsupport::probeName(address_), testsupport::hostName());
 
-  // Close while a device streams: the program ends, and the device sees it.
+  // Close while a device points: the program ends, the device sees it, and
+  // the red dot does not outlive the program.
   Device device = Device::connect(address_, 9999);
-  device.send(devsim::DataFrame{}.frame());
+  devsim::DataFrame pointing;
+  pointing.pointing = 1;
+  device.send(pointing.frame());
   ASSERT_TRUE(program->waitForOutCount("Checking connection with : ", 3)) << program->out();
+  const auto redDeadline = std::chrono::steady_clock::now() + 10s;
+  while (!testsupport::cursorIsRedDot() && std::chrono::steady_clock::now() < redDeadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(testsupport::cursorIsRedDot()) << program->out();
   testsupport::sendDeleteWindow(*window);
   EXPECT_TRUE(device.receiveUntilClosed(15s).closed);
   EXPECT_EQ(program->waitExit(), 0) << program->out() << program->err();
   EXPECT_NE(program->out().find("System Closed\n"), std::string::npos);
+  EXPECT_FALSE(testsupport::cursorIsRedDot()) << "the standard arrow is back after the program ended";
 }
 
 TEST_F(Faults, ATakenPortFailsTheServerStartButTheWindowStillCloses) {
