@@ -105,4 +105,11 @@ private:
   std::mutex pendingMutex_;
   std::array<std::optional<LabelChange>, 8> pendingLabels_;
   std::optional<bool> pendingRefBt_;
+
+  // What each status label and the button show now (UI thread only). A
+  // refresh comes after every receive pass and mostly repeats what is
+  // shown; re-configuring a Tk widget with its own values still costs a
+  // redraw on the X server, which the pointer moves share.
+  std::array<LabelChange, 8> shownLabels_;
+  std::optional<bool> shownRefBt_;
 };

@@ -49,6 +49,8 @@ void GUI::setRefBt(bool connection) {
 
 void GUI::applyRefBt(bool connection) {
   if (refButton.empty()) return;
+  if (shownRefBt_ == connection) return;
+  shownRefBt_ = connection;
   if (connection) {
     tk->eval({"grid", "remove", refButton});
   } else {
@@ -90,10 +92,17 @@ void GUI::applyLabel(StatusLabel label, const LabelChange& change) {
                                   &mouseLocY, &keyboard2, &genral2,      &genral3};
   const std::string& path = *widgets[labelIndex(label)];
   if (path.empty()) return;  // no status before the main layout exists
+  LabelChange& shown = shownLabels_[labelIndex(label)];
   Options options;
-  if (change.text) options.emplace_back("-text", *change.text);
-  if (change.fg) options.emplace_back("-fg", *change.fg);
-  if (change.font) options.emplace_back("-font", *change.font);
+  const auto take = [&options](const char* option, const std::optional<std::string>& wanted,
+                               std::optional<std::string>& now) {
+    if (!wanted || wanted == now) return;
+    options.emplace_back(option, *wanted);
+    now = wanted;
+  };
+  take("-text", change.text, shown.text);
+  take("-fg", change.fg, shown.fg);
+  take("-font", change.font, shown.font);
   if (!options.empty()) configure(path, options);
 }
 

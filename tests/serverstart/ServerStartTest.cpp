@@ -1,5 +1,6 @@
 // The whole server start in a real Tk window on a private X server, with
 // the real port 9999 on the machine's own address.
+#include "tests/support/PortLock.h"
 #include "link/SetupClass.h"
 #include "platform/FakeDesktop.h"
 #include "platform/HostLookup.h"
@@ -138,6 +139,7 @@ Finished runDevsim(const std::vector<std::string>& args, const std::function<voi
 class ServerStart : public testing::Test {
 protected:
   void SetUp() override {
+    testsupport::holdProgramPort();
     testsupport::sharedDisplay();
     linkResources();
     fs::remove_all("qrcode.png");
