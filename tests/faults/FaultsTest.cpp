@@ -97,7 +97,8 @@ TEST_F(Faults, ABrokenDeviceIsDroppedAndTheNextOneServed) {
     ASSERT_TRUE(device.receiveUntilClosed(10s).closed) << "connection " << i;
   }
   EXPECT_EQ(testsupport::probeName(address_), host);
-  EXPECT_GE(count(program->out(), "Connection Closed By Client\n"), 1000u);
+  // The console pipe may lag behind what the devices saw.
+  EXPECT_TRUE(program->waitForOutCount("Connection Closed By Client\n", 1000));
   const long after = testsupport::residentKiB(program->pid());
   EXPECT_LT(after, before + 16 * 1024) << "VmRSS " << before << " KiB before, " << after << " KiB after";
   EXPECT_LT(testsupport::threadCount(program->pid()), 20);
@@ -148,7 +149,6 @@ TEST_F(Faults, RefreshAndCloseWhileADeviceIsServed) {
 }
 
 TEST_F(Faults, ATakenPortFailsTheServerStartButTheWindowStillCloses) {
-  testsupport::waitUntilPortFree();
   const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
   const int yes = 1;  // past connections of the port may linger in TIME_WAIT
   ::setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -156,7 +156,13 @@ TEST_F(Faults, ATakenPortFailsTheServerStartButTheWindowStillCloses) {
   at.sin_family = AF_INET;
   at.sin_port = htons(9999);
   at.sin_addr.s_addr = htonl(INADDR_ANY);
-  ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << "port 9999 is busy";
+  // Programs of other checkouts may hold the port for a while.
+  bool bound = false;
+  for (int attempt = 0; attempt < 10 && !bound; ++attempt) {
+    testsupport::waitUntilPortFree();
+    bound = ::bind(holder, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+  }
+  ASSERT_TRUE(bound) << "port 9999 stays busy";
   ASSERT_EQ(::listen(holder, 5), 0);
 
   ChildProgram program(testsupport::scratchFolder("port-taken"));
@@ -193,9 +199,10 @@ TEST_F(Faults, AFolderTheProgramMayNotWrite) {
   {
     const fs::path folder = testsupport::scratchFolder("read-only");
     std::ofstream(folder / "database.txt") << "-150 150 -150 150 -150 150\r\n-150 150 -150 150 -150 150\r\n";
-    testsupport::waitUntilPortFree();
-    ChildProgram program(folder, asNobody);
-    ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.out() << program.err();
+    std::string failure;
+    const auto running = testsupport::startServing(folder, failure, asNobody);
+    ASSERT_TRUE(running) << failure;
+    ChildProgram& program = *running;
     address_ = testsupport::shownAddress(program.out());
     EXPECT_EQ(testsupport::probeName(address_), testsupport::hostName());
     EXPECT_FALSE(fs::exists(folder / "qrcode.png"));

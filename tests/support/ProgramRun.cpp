@@ -99,10 +99,10 @@ void waitUntilPortFree(std::chrono::milliseconds timeout) {
   }
 }
 
-std::unique_ptr<ChildProgram> startServing(const fs::path& folder, std::string& failure) {
+std::unique_ptr<ChildProgram> startServing(const fs::path& folder, std::string& failure, const std::string& launcher) {
   for (int attempt = 0; attempt < 5; ++attempt) {
     waitUntilPortFree();
-    auto program = std::make_unique<ChildProgram>(folder);
+    auto program = std::make_unique<ChildProgram>(folder, launcher);
     const auto end = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < end) {
       if (program->out().find("Wait for Auto Scan or Type above IP Address in App\n") != std::string::npos) {

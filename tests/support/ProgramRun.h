@@ -38,7 +38,8 @@ class ChildProgram;
 // test program on this machine may take the port in the 2.5 s before our
 // server starts; then the run is ended and started again. Null when the
 // server never came up (the last run's output is in `failure`).
-std::unique_ptr<ChildProgram> startServing(const std::filesystem::path& folder, std::string& failure);
+std::unique_ptr<ChildProgram> startServing(const std::filesystem::path& folder, std::string& failure,
+                                           const std::string& launcher = "");
 
 // VmRSS and Threads of /proc/<pid>/status; -1 when the process is gone.
 long residentKiB(pid_t pid);
