@@ -27,12 +27,6 @@ using testsupport::ChildProgram;
 
 namespace {
 
-std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
-}
-
 class Faults : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -75,7 +69,7 @@ TEST_F(Faults, ABrokenDeviceIsDroppedAndTheNextOneServed) {
   }
   EXPECT_TRUE(program->waitForOut("Connection Error\n")) << program->out();
   EXPECT_EQ(testsupport::probeName(address_, 20s), host);
-  EXPECT_EQ(count(program->out(), "Client Not Responding Recheck Connection\n"), 1u) << program->out();
+  EXPECT_TRUE(program->waitForOutCount("Client Not Responding Recheck Connection\n", 1)) << program->out();
 
   // Half-closed: the PC sees the stream end, drops the device after the
   // silence, and the device, still reading, sees the PC hang up.
