@@ -82,18 +82,13 @@ TEST(Acceptance, APhoneAppsWholeSession) {
   const auto running = testsupport::startServing(folder, failure);
   ASSERT_TRUE(running) << failure;
   ChildProgram& program = *running;
-  std::vector<std::string> pending;  // pieces of the program that have not landed yet
 
   // Finding the PC: the console line and the QR code must agree.
   const std::string address = testsupport::shownAddress(program.out());
   ASSERT_FALSE(address.empty());
   const auto window = testsupport::waitForWindow();
   ASSERT_TRUE(window);
-  if (fs::exists(folder / "qrcode.png")) {
-    EXPECT_EQ(decodeQr(folder / "qrcode.png"), address);
-  } else {
-    pending.push_back("qrcode.png (server start)");
-  }
+  EXPECT_EQ(decodeQr(folder / "qrcode.png"), address);
 
   // The probe: 143, the name's length, the name, 124; then the PC hangs up.
   {
@@ -107,10 +102,6 @@ TEST(Acceptance, APhoneAppsWholeSession) {
     EXPECT_EQ(reply.bytes, expected);
     EXPECT_TRUE(reply.closed);
   }
-  // The probe's connection ran status refreshes.
-  std::this_thread::sleep_for(300ms);
-  const bool statusBuilt = (program.out() + program.err()).find("setApp: not built yet") == std::string::npos;
-  if (!statusBuilt) pending.push_back("status refresh and red-dot cursor");
 
   {
     // Another program holds the focus; keys and clicks must reach it.
@@ -120,21 +111,15 @@ TEST(Acceptance, APhoneAppsWholeSession) {
     app.send([&](devsim::DataFrame& f) { f.centre = 1; });
     ASSERT_TRUE(eventually([&] { return observer.pointer() == std::pair{680, 380}; })) << program.out();
     // A connected device hides the refresh button.
-    if (statusBuilt) {
-      EXPECT_TRUE(eventually([&] { return !testsupport::waitForRefreshButton(*window, 0ms); }));
-    }
+    EXPECT_TRUE(eventually([&] { return !testsupport::waitForRefreshButton(*window, 0ms); }));
 
     // Motion pointing: a rate on the device's z axis moves the pointer left.
     app.send([&](devsim::DataFrame& f) { f.pointing = 1; f.rateZ = 2.0; });
     ASSERT_TRUE(eventually([&] { return observer.pointer().first < 680; })) << program.out();
     EXPECT_EQ(observer.pointer().second, 380);
-    if (statusBuilt) {
-      EXPECT_TRUE(eventually([] { return testsupport::cursorIsRedDot(); })) << "red dot while pointing";
-    }
+    EXPECT_TRUE(eventually([] { return testsupport::cursorIsRedDot(); })) << "red dot while pointing";
     app.send([&](devsim::DataFrame& f) { f.pointing = 0; });
-    if (statusBuilt) {
-      EXPECT_TRUE(eventually([] { return !testsupport::cursorIsRedDot(); })) << "arrow after pointing";
-    }
+    EXPECT_TRUE(eventually([] { return !testsupport::cursorIsRedDot(); })) << "arrow after pointing";
 
     // Touch-pad: twice the finger's way from where the touch began.
     const auto start = observer.pointer();
@@ -186,9 +171,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
 
     EXPECT_TRUE(testsupport::sayGoodbye(app.device));
     EXPECT_TRUE(program.waitForOut("Connection Closed By Client\n")) << program.out();
-    if (statusBuilt) {
-      EXPECT_TRUE(testsupport::waitForRefreshButton(*window)) << "shown again once the device has left";
-    }
+    EXPECT_TRUE(testsupport::waitForRefreshButton(*window)) << "shown again once the device has left";
   }
 
   // A device that connects, sends one frame and falls silent is dropped
@@ -209,9 +192,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
   ASSERT_TRUE(program.waitForOutCount("Starting Server", 2)) << program.out() << program.err();
   ASSERT_TRUE(program.waitForOutCount("waiting for Connection", 5)) << program.out();
   EXPECT_EQ(testsupport::probeName(address), testsupport::hostName());
-  if (fs::exists(folder / "qrcode.png")) {
-    EXPECT_EQ(decodeQr(folder / "qrcode.png"), address);
-  }
+  EXPECT_EQ(decodeQr(folder / "qrcode.png"), address) << "the new start wrote the code again";
 
   testsupport::sendDeleteWindow(*window);
   ASSERT_EQ(program.waitExit(), 0) << program.out() << program.err();
@@ -253,12 +234,6 @@ TEST(Acceptance, APhoneAppsWholeSession) {
     EXPECT_NE(tail.find(line), std::string::npos) << line << "\n" << out;
   }
   EXPECT_EQ(out.find("Refreshing..."), std::string::npos) << "the refresh came while no device was served";
-
-  if (!pending.empty()) {
-    std::string list;
-    for (const auto& piece : pending) list += " " + piece + ";";
-    GTEST_SKIP() << "everything else passed; not built yet:" << list;
-  }
 }
 
 }  // namespace
