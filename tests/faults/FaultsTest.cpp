@@ -94,7 +94,9 @@ TEST_F(Faults, ABrokenDeviceIsDroppedAndTheNextOneServed) {
   // The console pipe may lag behind what the devices saw.
   EXPECT_TRUE(program->waitForOutCount("Connection Closed By Client\n", 1000));
   const long after = testsupport::residentKiB(program->pid());
-  EXPECT_LT(after, before + 16 * 1024) << "VmRSS " << before << " KiB before, " << after << " KiB after";
+  if (!testsupport::kAddressSanitizer) {
+    EXPECT_LT(after, before + 16 * 1024) << "VmRSS " << before << " KiB before, " << after << " KiB after";
+  }
   EXPECT_LT(testsupport::threadCount(program->pid()), 20);
 
   closeWindow(*program);

@@ -243,7 +243,9 @@ TEST_F(Hostile, EveryAttackLeavesTheProgramServing) {
   // The workers of the floods have all ended: memory and threads are back.
   const long after = testsupport::residentKiB(program_->pid());
   std::cout << "VmRSS " << baseline << " KiB before the attacks, " << after << " KiB after\n";
-  EXPECT_LT(after, baseline + 24 * 1024) << "VmRSS " << baseline << " KiB before, " << after << " KiB after";
+  if (!testsupport::kAddressSanitizer) {
+    EXPECT_LT(after, baseline + 24 * 1024) << "VmRSS " << baseline << " KiB before, " << after << " KiB after";
+  }
   EXPECT_LT(testsupport::threadCount(program_->pid()), 20);
 
   const auto window = testsupport::waitForWindow();

@@ -41,6 +41,15 @@ class ChildProgram;
 std::unique_ptr<ChildProgram> startServing(const std::filesystem::path& folder, std::string& failure,
                                            const std::string& launcher = "");
 
+// Whether this build runs under AddressSanitizer, whose quarantine keeps
+// freed memory resident on purpose: resident-memory bounds say nothing then.
+constexpr bool kAddressSanitizer =
+#ifdef __SANITIZE_ADDRESS__
+    true;
+#else
+    false;
+#endif
+
 // VmRSS and Threads of /proc/<pid>/status; -1 when the process is gone.
 long residentKiB(pid_t pid);
 long threadCount(pid_t pid);
