@@ -1,38 +1,8 @@
 #pragma once
-// build/brightmote run as a child process in a folder of our choosing,
-// with its standard output and error collected as they come.
-#include <chrono>
-#include <filesystem>
-#include <mutex>
-#include <optional>
-#include <string>
-#include <sys/types.h>
-#include <thread>
+// The child-program runner is shared by every whole-program test and lives
+// in tests/support; this header keeps the name the program tests know.
+#include "tests/support/ChildProgram.h"
 
 namespace programtest {
-
-class ChildProgram {
-public:
-  explicit ChildProgram(const std::filesystem::path& workingDir);
-  ~ChildProgram();  // kills the child if it still runs
-  ChildProgram(const ChildProgram&) = delete;
-  ChildProgram& operator=(const ChildProgram&) = delete;
-
-  std::string out() const;
-  std::string err() const;
-  // Waits until standard output holds `text`.
-  bool waitForOut(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
-  // Waits for the child to end; its exit status, or nothing on time-out.
-  // Sends `signal` to the child.
-  void signal(int signal);
-  std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-
-private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-  mutable std::mutex mutex_;
-  std::string out_, err_;
-  std::thread outReader_, errReader_;
-};
-
-}  // namespace programtest
+using testsupport::ChildProgram;
+}

@@ -1,6 +1,7 @@
 // The whole program, as a user starts it: from a folder that holds its
 // pictures, on an X display, watched through its console and its window.
-#include "tests/program/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"
@@ -17,42 +18,14 @@ using namespace std::chrono_literals;
 namespace programtest {
 namespace {
 
+using testsupport::ChildProgram;
+using testsupport::scratchFolder;
+using testsupport::waitForWindow;
+
 fs::path fromEnv(const char* name) {
   const char* value = std::getenv(name);
   if (!value) throw std::runtime_error(std::string(name) + " is not set");
   return value;
-}
-
-// A fresh folder holding Images/ and icon/ (links, or copies that leave out
-// the files named).
-fs::path scratchFolder(const std::string& name, const std::vector<std::string>& leaveOut = {}) {
-  const fs::path folder = fs::current_path() / name;
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (const char* sub : {"Images", "icon"}) {
-    const fs::path source = fromEnv("BRIGHTMOTE_SOURCE_DIR") / sub;
-    if (leaveOut.empty()) {
-      fs::create_directory_symlink(source, folder / sub);
-      continue;
-    }
-    fs::create_directory(folder / sub);
-    for (const auto& entry : fs::directory_iterator(source)) {
-      const std::string file = entry.path().filename().string();
-      if (std::find(leaveOut.begin(), leaveOut.end(), file) == leaveOut.end()) {
-        fs::copy_file(entry.path(), folder / sub / file);
-      }
-    }
-  }
-  return folder;
-}
-
-std::optional<unsigned long> waitForWindow(std::chrono::milliseconds timeout = 20s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() < end) {
-    if (auto window = testsupport::findWindowByTitle("Brightmote")) return window;
-    std::this_thread::sleep_for(20ms);
-  }
-  return std::nullopt;
 }
 
 // Sampled pixels of the window match the picture file it should show.

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool) would break the headers above.
-#include "Observer.h"
+#include "tests/support/Observer.h"
 
 #include <X11/keysym.h>
 

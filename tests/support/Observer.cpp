@@ -1,4 +1,4 @@
-#include "Observer.h"
+#include "tests/support/Observer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -1,0 +1,98 @@
+#include "tests/support/DesktopProbe.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+struct DisplayCloser {
+  void operator()(Display* d) const { XCloseDisplay(d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr open() {
+  DisplayPtr d(XOpenDisplay(nullptr));
+  if (!d) throw std::runtime_error("no X server");
+  return d;
+}
+
+void walk(Display* dpy, Window window, std::vector<WindowBox>& into) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(dpy, window, &root, &parent, &children, &count)) return;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(dpy, children[i], &attributes)) continue;
+    WindowBox box;
+    box.window = children[i];
+    Window ignored = 0;
+    XTranslateCoordinates(dpy, children[i], root, 0, 0, &box.x, &box.y, &ignored);
+    box.width = attributes.width;
+    box.height = attributes.height;
+    box.viewable = attributes.map_state == IsViewable;
+    into.push_back(box);
+    walk(dpy, children[i], into);
+  }
+  if (children) XFree(children);
+}
+
+}  // namespace
+
+bool cursorIsRedDot() {
+  DisplayPtr d = open();
+  std::unique_ptr<XFixesCursorImage, decltype(&XFree)> image(XFixesGetCursorImage(d.get()),
+                                                               [](void* p) { return XFree(p); });
+  if (!image) return false;
+  int red = 0, shown = 0;
+  const std::size_t pixels = static_cast<std::size_t>(image->width) * image->height;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const unsigned long argb = image->pixels[i];
+    if (((argb >> 24) & 0xFF) < 128) continue;
+    ++shown;
+    const auto r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    if (r > 150 && g < 100 && b < 100) ++red;
+  }
+  return shown > 0 && red * 2 > shown;
+}
+
+std::vector<WindowBox> descendants(unsigned long top) {
+  DisplayPtr d = open();
+  std::vector<WindowBox> boxes;
+  walk(d.get(), top, boxes);
+  return boxes;
+}
+
+std::optional<WindowBox> waitForRefreshButton(unsigned long top, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto boxes = descendants(top);
+    int topY = 1 << 30;
+    for (const auto& box : boxes) topY = std::min(topY, box.y);
+    for (const auto& box : boxes) {
+      if (box.viewable && box.width == box.height && box.width >= 26 && box.width <= 44 && box.y < topY + 100) {
+        return box;
+      }
+    }
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+void clickAt(int x, int y) {
+  DisplayPtr d = open();
+  XTestFakeMotionEvent(d.get(), -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(d.get(), 1, True, CurrentTime);
+  XTestFakeButtonEvent(d.get(), 1, False, CurrentTime);
+  XSync(d.get(), False);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,35 @@
+#pragma once
+// What another X client can learn about the program's effects on the
+// desktop: the cursor image the server shows, the program's widgets as
+// X windows, and a user's click.
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// Whether the cursor the server shows now is mostly red (the red dot)
+// rather than the black and white arrow.
+bool cursorIsRedDot();
+
+struct WindowBox {
+  unsigned long window = 0;
+  int x = 0, y = 0;  // on the screen
+  int width = 0, height = 0;
+  bool viewable = false;
+};
+
+// Every window below `top`, depth first, with its place on the screen.
+std::vector<WindowBox> descendants(unsigned long top);
+
+// The window's refresh button: the one small square widget of the first
+// row (a 26 x 26 picture in its frame), once it is shown and laid out.
+std::optional<WindowBox> waitForRefreshButton(unsigned long top,
+                                              std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Presses and releases the left button at a point of the screen, as the
+// user's hand would (XTest).
+void clickAt(int x, int y);
+
+}  // namespace testsupport
