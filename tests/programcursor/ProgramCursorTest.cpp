@@ -2,7 +2,7 @@
 // pointing on and off, the arrow of every X program and of the root window
 // becomes the red dot exactly meanwhile, and after the window is closed
 // and the program has ended the arrow is the standard one again.
-#include "tests/program/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"
@@ -155,7 +155,7 @@ protected:
 };
 
 TEST_F(ProgramCursor, DotWhilePointingIsOnAndTheArrowAfterExit) {
-  programtest::ChildProgram program(programFolder());
+  testsupport::ChildProgram program(programFolder());
   ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.err();
   const std::string address = shownAddress(program.out());
   ASSERT_FALSE(address.empty()) << program.out();
