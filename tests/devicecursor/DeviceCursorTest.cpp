@@ -6,6 +6,7 @@
 #include "link/SetupClass.h"
 #include "platform/X11Desktop.h"
 #include "tests/support/RecordingWindow.h"
+#include "tests/support/DesktopProbe.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 
@@ -65,14 +66,7 @@ protected:
     Display* d = observer_.get();
     // A window of another program with the themed arrow: what the standard
     // arrow looks like here, and a place where the dot must show too.
-    Cursor arrow = XcursorLibraryLoadCursor(d, "left_ptr");
-    if (arrow == None) arrow = XCreateFontCursor(d, 68 /* XC_left_ptr */);
-    XFixesSetCursorName(d, arrow, "left_ptr");
-    XSetWindowAttributes attributes{};
-    attributes.cursor = arrow;
-    const Window window = XCreateWindow(d, DefaultRootWindow(d), 0, 0, 200, 200, 0, CopyFromParent, InputOutput,
-                                        CopyFromParent, CWCursor, &attributes);
-    XMapRaised(d, window);
+    testsupport::openArrowWindow(d, 0, 0);
     XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 100, 100);
     XSync(d, False);
     standard_ = shown();

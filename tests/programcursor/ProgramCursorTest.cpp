@@ -5,6 +5,7 @@
 #include "tests/support/ChildProgram.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/PortLock.h"
+#include "tests/support/DesktopProbe.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 
@@ -88,14 +89,7 @@ protected:
     observer_.reset(XOpenDisplay(nullptr));
     ASSERT_TRUE(observer_);
     Display* d = observer_.get();
-    Cursor arrow = XcursorLibraryLoadCursor(d, "left_ptr");
-    if (arrow == None) arrow = XCreateFontCursor(d, 68 /* XC_left_ptr */);
-    XFixesSetCursorName(d, arrow, "left_ptr");
-    XSetWindowAttributes attributes{};
-    attributes.cursor = arrow;
-    const Window window = XCreateWindow(d, DefaultRootWindow(d), kOtherX, kOtherY, 200, 200, 0, CopyFromParent,
-                                        InputOutput, CopyFromParent, CWCursor, &attributes);
-    XMapRaised(d, window);
+    const Cursor arrow = testsupport::openArrowWindow(d, kOtherX, kOtherY).arrow;
     // The arrow on the root window too, as a desktop session sets it
     // (xsetroot -cursor_name left_ptr); a bare X server shows its cross.
     XDefineCursor(d, DefaultRootWindow(d), arrow);

@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
@@ -93,6 +94,18 @@ void clickAt(int x, int y) {
   XTestFakeButtonEvent(d.get(), 1, True, CurrentTime);
   XTestFakeButtonEvent(d.get(), 1, False, CurrentTime);
   XSync(d.get(), False);
+}
+
+ArrowWindow openArrowWindow(Display* d, int x, int y) {
+  Cursor arrow = XcursorLibraryLoadCursor(d, "left_ptr");
+  if (arrow == None) arrow = XCreateFontCursor(d, 68 /* XC_left_ptr */);
+  XFixesSetCursorName(d, arrow, "left_ptr");
+  XSetWindowAttributes attributes{};
+  attributes.cursor = arrow;
+  const Window window = XCreateWindow(d, DefaultRootWindow(d), x, y, 200, 200, 0, CopyFromParent, InputOutput,
+                                      CopyFromParent, CWCursor, &attributes);
+  XMapRaised(d, window);
+  return {window, arrow};
 }
 
 }  // namespace testsupport

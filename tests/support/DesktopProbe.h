@@ -7,7 +7,18 @@
 #include <utility>
 #include <vector>
 
+struct _XDisplay;  // Xlib's Display
+
 namespace testsupport {
+
+// A mapped 200 x 200 window of another program at (x, y) that shows the
+// themed arrow, named "left_ptr" as desktop programs name it: what the
+// standard arrow looks like here, and a place where the red dot must show.
+struct ArrowWindow {
+  unsigned long window = 0;
+  unsigned long arrow = 0;  // the cursor
+};
+ArrowWindow openArrowWindow(_XDisplay* display, int x, int y);
 
 // Whether the cursor the server shows now is mostly red (the red dot)
 // rather than the black and white arrow.
