@@ -1,5 +1,6 @@
 // Data frames on the connection: the connection flag, and a failure in one
 // frame's handling that costs that frame and nothing more.
+#include "tests/support/WaitUntil.h"
 #include "ConnectionFixture.h"
 
 #include "link/MovingAverage.h"
@@ -16,15 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 using DataFrames = ConnectionTest;
-
-bool waitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 TEST_F(DataFrames, ConnectedFromTheFirstDataFrameUntilAProbe) {
   devsim::Device device = connect();

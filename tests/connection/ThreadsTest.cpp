@@ -1,5 +1,6 @@
 // runT's three forms, the end wait's walk over the records, and the
 // release of ended threads' records.
+#include "tests/support/WaitUntil.h"
 #include "ConsoleCapture.h"
 
 #include "link/SetupClass.h"
@@ -39,15 +40,6 @@ private:
   std::condition_variable changed_;
   bool open_ = false;
 };
-
-bool waitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 class Threads : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 // on loopback with the real X11 desktop, and the cursor on the X server
 // follows the device's pointing state, then the exit step puts the arrow
 // back. The window is a recording one; everything else is the program's.
+#include "tests/support/WaitUntil.h"
 #include "link/MousePointer.h"
 #include "link/SetupClass.h"
 #include "platform/X11Desktop.h"
@@ -28,17 +29,15 @@
 
 namespace {
 
+using testsupport::waitUntil;
+
 using namespace std::chrono_literals;
 
 struct DisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
-struct Shot {
-  int width = 0, height = 0, xhot = 0, yhot = 0;
-  std::vector<std::uint32_t> pixels;
-  bool operator==(const Shot&) const = default;
-};
+using Shot = testsupport::CursorShot;
 
 // A data frame with pointing on or off.
 devsim::Frame frame(double pointing, double counter) {
@@ -46,15 +45,6 @@ devsim::Frame frame(double pointing, double counter) {
   data.pointing = pointing;
   data.frameCounter = counter;
   return data.frame();
-}
-
-bool waitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 class DeviceCursor : public ::testing::Test {
@@ -104,14 +94,7 @@ protected:
     window_.t->join();
   }
 
-  Shot shown() {
-    std::unique_ptr<XFixesCursorImage, int (*)(void*)> image(XFixesGetCursorImage(observer_.get()), XFree);
-    if (!image) return {};
-    Shot shot{image->width, image->height, image->xhot, image->yhot, {}};
-    for (int i = 0; i < image->width * image->height; ++i)
-      shot.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i] & 0xFFFFFFFFu));
-    return shot;
-  }
+  Shot shown() { return testsupport::cursorShot(observer_.get()); }
 
   bool dotShown() {
     const Shot s = shown();

@@ -36,11 +36,7 @@ struct DisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
 };
 
-struct Shot {
-  int width = 0, height = 0, xhot = 0, yhot = 0;
-  std::vector<std::uint32_t> pixels;
-  bool operator==(const Shot&) const = default;
-};
+using Shot = testsupport::CursorShot;
 
 // A folder for the program that holds its pictures, as `make run` has it.
 fs::path programFolder() {
@@ -104,14 +100,7 @@ protected:
     XSync(observer_.get(), False);
   }
 
-  Shot shown() {
-    std::unique_ptr<XFixesCursorImage, int (*)(void*)> image(XFixesGetCursorImage(observer_.get()), XFree);
-    if (!image) return {};
-    Shot shot{image->width, image->height, image->xhot, image->yhot, {}};
-    for (int i = 0; i < image->width * image->height; ++i)
-      shot.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i] & 0xFFFFFFFFu));
-    return shot;
-  }
+  Shot shown() { return testsupport::cursorShot(observer_.get()); }
 
   static bool isDot(const Shot& s) {
     return s.width == 32 && s.height == 32 && s.xhot == 0 && s.yhot == 0 && s.pixels[16 * 32 + 16] == 0xFFFA5252u &&

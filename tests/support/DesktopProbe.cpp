@@ -48,6 +48,16 @@ void walk(Display* dpy, Window window, std::vector<WindowBox>& into) {
 
 }  // namespace
 
+CursorShot cursorShot(Display* d) {
+  std::unique_ptr<XFixesCursorImage, decltype(&XFree)> image(XFixesGetCursorImage(d),
+                                                               [](void* p) { return XFree(p); });
+  if (!image) return {};
+  CursorShot shot{image->width, image->height, image->xhot, image->yhot, {}};
+  for (int i = 0; i < image->width * image->height; ++i)
+    shot.pixels.push_back(static_cast<std::uint32_t>(image->pixels[i] & 0xFFFFFFFFu));
+  return shot;
+}
+
 bool cursorIsRedDot() {
   DisplayPtr d = open();
   std::unique_ptr<XFixesCursorImage, decltype(&XFree)> image(XFixesGetCursorImage(d.get()),

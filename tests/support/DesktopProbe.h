@@ -3,6 +3,7 @@
 // desktop: the cursor image the server shows, the program's widgets as
 // X windows, and a user's click.
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,15 @@ struct ArrowWindow {
   unsigned long arrow = 0;  // the cursor
 };
 ArrowWindow openArrowWindow(_XDisplay* display, int x, int y);
+
+// The cursor image the server shows now, as XFixes reports it (pixels
+// ARGB, masked to 32 bits: Xlib hands them over as sign-extended longs).
+struct CursorShot {
+  int width = 0, height = 0, xhot = 0, yhot = 0;
+  std::vector<std::uint32_t> pixels;
+  bool operator==(const CursorShot&) const = default;
+};
+CursorShot cursorShot(_XDisplay* display);
 
 // Whether the cursor the server shows now is mostly red (the red dot)
 // rather than the black and white arrow.
