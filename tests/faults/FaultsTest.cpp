@@ -3,6 +3,7 @@
 // reconnects a thousand times; refresh and close while a device is served;
 // the port already taken; a folder the program may not write; a broken
 // calibration file.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProgram.h"
@@ -177,6 +178,13 @@ TEST_F(Faults, AFolderTheProgramMayNotWrite) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
   // As "nobody", in a folder that belongs to root.
   const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  // The program looks for its firewall tool beside itself; "nobody" must be
+  // able to see into the build folder (a checkout in a private folder
+  // hides it, and start-up would end for that reason instead).
+  const std::string netsh = std::string(std::getenv("BRIGHTMOTE_BUILD_DIR")) + "/netsh";
+  if (std::system((asNobody + " test -x '" + netsh + "'").c_str()) != 0) {
+    GTEST_SKIP() << "\"nobody\" can't reach " << netsh << " in this checkout";
+  }
 
   // No calibration file and no way to make one: start-up ends, no window.
   {
