@@ -30,9 +30,9 @@ build-asan: deps
 test-asan: build-asan
 	@cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# The controller and connection tests under ThreadSanitizer. The names
-# are test folders; a name with no folder yet simply matches nothing.
-TSAN_TESTS ?= link|frame|connection|thread|status|pointer|keys|controller|construction|calibration|cursor|firewall|setup|hostile
+# The unit level (tests/unit: the controller, its connection thread and
+# workers, the server socket) under ThreadSanitizer.
+TSAN_LABEL ?= unit
 
 build-tsan: deps
 	@cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Debug -DBRIGHTMOTE_SANITIZE=thread >/dev/null
@@ -40,7 +40,7 @@ build-tsan: deps
 
 test-tsan: build-tsan
 	@cd $(BUILD_TSAN) && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp second_deadlock_stack=1 history_size=4" \
-	  ctest --output-on-failure -j $(JOBS) --timeout 900 -R '$(TSAN_TESTS)'
+	  ctest --output-on-failure -j $(JOBS) --timeout 900 -L '$(TSAN_LABEL)'
 
 # Builds with clang, ASan and UBSan and runs each fuzz target for
 # FUZZ_TIME seconds.

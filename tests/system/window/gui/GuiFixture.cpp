@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/window/GuiFixture.h"
+#include "tests/system/window/gui/GuiFixture.h"
 
 #include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"

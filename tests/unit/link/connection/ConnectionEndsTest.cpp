@@ -1,6 +1,6 @@
 // Each way a device connection ends: its console lines, its log lines and
 // the number of status refreshes it starts.
-#include "ConnectionFixture.h"
+#include "tests/unit/link/connection/ConnectionFixture.h"
 
 #include "link/HostNameReply.h"
 

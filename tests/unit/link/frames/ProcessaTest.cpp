@@ -1,4 +1,4 @@
-#include "tests/frames/FrameFixture.h"
+#include "tests/unit/link/frames/FrameFixture.h"
 
 #include <chrono>
 #include <poll.h>

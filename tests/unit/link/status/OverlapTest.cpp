@@ -3,7 +3,7 @@
 // and the cursor flag must always match the cursor last installed.
 #include "link/SetupClass.h"
 #include "platform/FakeDesktop.h"
-#include "tests/status/ConsoleCapture.h"
+#include "tests/unit/link/status/ConsoleCapture.h"
 #include "tests/support/RecordingWindow.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The devsim program, run as a developer runs it, against a connection
 // thread on loopback.
-#include "ConnectionFixture.h"
+#include "tests/unit/link/connection/ConnectionFixture.h"
 
 #include <cstdio>
 #include <cstdlib>

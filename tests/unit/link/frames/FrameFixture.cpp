@@ -1,4 +1,4 @@
-#include "tests/frames/FrameFixture.h"
+#include "tests/unit/link/frames/FrameFixture.h"
 
 #include "link/frameCodec.h"
 

@@ -1,7 +1,7 @@
 // Data frames on the connection: the connection flag, and a failure in one
 // frame's handling that costs that frame and nothing more.
 #include "tests/support/WaitUntil.h"
-#include "ConnectionFixture.h"
+#include "tests/unit/link/connection/ConnectionFixture.h"
 
 #include "link/MovingAverage.h"
 

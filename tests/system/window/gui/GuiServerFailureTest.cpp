@@ -2,7 +2,7 @@
 // error and the loop goes on; closing still ends the program, and the
 // refresh button retries the start at once.
 #include "tests/support/WindowShot.h"
-#include "tests/window/GuiFixture.h"
+#include "tests/system/window/gui/GuiFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "window/UiQueue.h"
 
 #include "tests/support/Xvfb.h"
-#include "tests/window/GuiFixture.h"
+#include "tests/system/window/gui/GuiFixture.h"
 #include "window/TkInterp.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The main layout as Tk holds it: every widget's kind, texts, fonts,
 // colours, pictures and grid cell.
-#include "tests/window/GuiFixture.h"
+#include "tests/system/window/gui/GuiFixture.h"
 
 #include <gtest/gtest.h>
 

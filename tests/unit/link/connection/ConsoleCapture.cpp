@@ -1,4 +1,4 @@
-#include "ConsoleCapture.h"
+#include "tests/unit/link/connection/ConsoleCapture.h"
 
 #include "platform/Console.h"
 

@@ -1,7 +1,7 @@
 // The window's construction: size, title, pictures, icon, start picture,
 // and the main layout 2.5 s later; a missing or broken file ends it.
 #include "tests/support/WindowShot.h"
-#include "tests/window/GuiFixture.h"
+#include "tests/system/window/gui/GuiFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ConnectionFixture.h"
+#include "tests/unit/link/connection/ConnectionFixture.h"
 
 #include <algorithm>
 #include <chrono>

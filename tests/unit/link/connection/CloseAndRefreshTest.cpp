@@ -1,6 +1,6 @@
 // The window's close and refresh requests in each state of the connection
 // thread: waiting for a device, serving one, closing its connection.
-#include "ConnectionFixture.h"
+#include "tests/unit/link/connection/ConnectionFixture.h"
 
 #include "platform/SystemError.h"
 

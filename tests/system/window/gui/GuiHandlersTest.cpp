@@ -2,7 +2,7 @@
 // label changes handed over from workers, the refresh button, close and
 // refresh.
 #include "tests/support/WindowShot.h"
-#include "tests/window/GuiFixture.h"
+#include "tests/system/window/gui/GuiFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The silence timer: it starts at the first pass without a frame, only a
 // data frame (or the end of a connection) stops it, and it drops the
 // device only when more than 5 seconds have passed.
-#include "ConnectionFixture.h"
+#include "tests/unit/link/connection/ConnectionFixture.h"
 
 #include <chrono>
 
