@@ -1,6 +1,6 @@
 #include "link/DatabaseCl.h"
 
-#include "link/numberText.h"
+#include "link/NumberText.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>

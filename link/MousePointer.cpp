@@ -1,6 +1,6 @@
 #include "link/MousePointer.h"
 
-#include "link/redDotCursor.h"
+#include "link/RedDotCursor.h"
 #include "platform/Console.h"
 #include "platform/SystemError.h"
 #include "platform/UserFolders.h"

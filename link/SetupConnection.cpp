@@ -4,7 +4,7 @@
 #include "link/SetupClass.h"
 
 #include "link/HostNameReply.h"
-#include "link/rounding.h"
+#include "link/Rounding.h"
 #include "platform/Console.h"
 #include "platform/SystemError.h"
 

@@ -2,8 +2,8 @@
 // kinds, and the fields a data frame stores.
 #include "link/SetupClass.h"
 
-#include "link/frameCodec.h"
-#include "link/numberText.h"
+#include "link/FrameCodec.h"
+#include "link/NumberText.h"
 #include "platform/Console.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 // codes, and a text is never typed twice or late.
 #include "link/SetupClass.h"
 
-#include "link/keyTables.h"
+#include "link/KeyTables.h"
 
 #include <array>
 #include <stdexcept>

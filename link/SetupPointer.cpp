@@ -3,8 +3,8 @@
 #include "link/SetupClass.h"
 
 #include "link/MovingAverage.h"
-#include "link/numberText.h"
-#include "link/rounding.h"
+#include "link/NumberText.h"
+#include "link/Rounding.h"
 #include "platform/Console.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "link/SetupClass.h"
 
 #include "link/MousePointer.h"
-#include "link/numberText.h"
+#include "link/NumberText.h"
 #include "platform/Console.h"
 
 #include <exception>

@@ -3,9 +3,9 @@
 // controller speaks Windows virtual-key codes and VkKeyScanA-style results,
 // and a backend turns them into what its desktop understands.
 //
-// Backends: X11Desktop (the real one) and FakeDesktop (records every call,
-// for unit tests). The controller owns no backend; the main module makes
-// one X11Desktop and hands it to the controller.
+// Backends: X11Desktop (the real one) and the tests' FakeDesktop (in
+// tests/fakes, records every call). The controller owns no backend; the
+// main module makes one X11Desktop and hands it to the controller.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 // longest the thread list has been, and reports whether they stay flat.
 #include "link/SetupClass.h"
 #include "platform/Console.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <atomic>
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   ::dup2(devNull, STDOUT_FILENO);
   ::close(devNull);
 
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   NullWindow window;
   SetupDeps deps;
   deps.desktop = &desktop;

@@ -1,7 +1,7 @@
 // Benchmarks of the status refresh and of the X11 cursor swap.
 #include "link/AppWindow.h"
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "platform/X11Cursor.h"
 
 #include <benchmark/benchmark.h>
@@ -30,7 +30,7 @@ void BM_Refresh(benchmark::State& state) {
   const std::string folder = std::filesystem::temp_directory_path() / "bench-status-refresh";
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);  // the controller's calibration file lands here
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   CountingWindow window;
   ::Setup setup(SetupDeps{&desktop, folder + "/red_dot.cur", {}, {}}, false);
   setup.app = &window;

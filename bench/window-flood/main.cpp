@@ -7,7 +7,7 @@
 // the UI thread took to show the last change once the flood stopped.
 #include "link/SetupClass.h"
 #include "platform/Console.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "window/GUI.h"
 
 #include <tcl.h>
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench-window-flood: needs an X display (DISPLAY)\n");
     return 2;
   }
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   SetupDeps deps;
   deps.desktop = &desktop;
   deps.cursorPath = "/tmp/bench-window-flood-red_dot.cur";

@@ -4,7 +4,7 @@
 
 namespace fuzz {
 
-std::unique_ptr<Setup> makeSetup(platform::FakeDesktop& desktop) {
+std::unique_ptr<Setup> makeSetup(fakes::FakeDesktop& desktop) {
   SetupDeps deps;
   deps.desktop = &desktop;
   deps.cursorPath = "red_dot.cur";

@@ -4,14 +4,14 @@
 // fuzzer), and the cursor file in the working directory, which the run
 // script makes a scratch folder.
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 
 #include <cstdlib>
 #include <memory>
 
 namespace fuzz {
 
-std::unique_ptr<Setup> makeSetup(platform::FakeDesktop& desktop);
+std::unique_ptr<Setup> makeSetup(fakes::FakeDesktop& desktop);
 
 // A broken promise of the code under test: names it on stderr and aborts,
 // which libFuzzer reports as a crash with the input that caused it.

@@ -5,10 +5,10 @@
 // std::exception and leave the desktop in a state the next frame can use.
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/fuzz/FuzzSetup.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/RecordingWindow.h"
 
-#include "link/frameCodec.h"
-#include "link/rounding.h"
+#include "link/FrameCodec.h"
+#include "link/Rounding.h"
 
 #include <bit>
 #include <cmath>
@@ -55,7 +55,7 @@ bool handle(Setup& setup, const DeviceFrame& frame) {
 
 // The button events so far alternate down, up, down... for each button,
 // and the controller's flag says what the last one left.
-void checkButtons(const platform::FakeDesktop::Calls& calls, const Setup& setup) {
+void checkButtons(const fakes::FakeDesktop::Calls& calls, const Setup& setup) {
   bool leftDown = false;
   bool rightDown = false;
   for (const std::string& call : calls) {
@@ -72,7 +72,7 @@ void checkButtons(const platform::FakeDesktop::Calls& calls, const Setup& setup)
 }
 
 // Only device text that is a text, and fits the frame, reaches the clipboard.
-void checkClipboard(const platform::FakeDesktop::Calls& calls) {
+void checkClipboard(const fakes::FakeDesktop::Calls& calls) {
   const std::string prefix = "clipboard ";
   for (const std::string& call : calls) {
     if (call.rfind(prefix, 0) != 0 || call == "clipboard failed") continue;
@@ -86,12 +86,12 @@ void checkClipboard(const platform::FakeDesktop::Calls& calls) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzBytes in(data, size);
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   const platform::Size screen = desktop.screenSize();
   desktop.setPointer({in.u16() % screen.width, in.u16() % screen.height});
   if (in.byte() & 1) desktop.failClipboard(1);
 
-  testsupport::RecordingWindow window;
+  fakes::RecordingWindow window;
   const auto setup = fuzz::makeSetup(desktop);
   setup->app = &window;
 

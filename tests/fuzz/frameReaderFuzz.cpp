@@ -4,7 +4,7 @@
 // so each result is checked against the frame those bytes make.
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/fuzz/FuzzSetup.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/RecordingWindow.h"
 
 #include <algorithm>
 #include <bit>
@@ -69,9 +69,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static platform::FakeDesktop desktop;
+  static fakes::FakeDesktop desktop;
   static const std::unique_ptr<Setup> setup = fuzz::makeSetup(desktop);
-  testsupport::RecordingWindow window;
+  fakes::RecordingWindow window;
   setup->app = &window;
 
   fuzz::FuzzBytes in(data, size);

@@ -1,7 +1,7 @@
 // The text decoder and the byte-level frame helpers on arbitrary doubles.
 // glibc's iconv is the independent judge of what is UTF-8: it refuses
 // overlong forms, surrogates and code points past U+10FFFF.
-#include "link/frameCodec.h"
+#include "link/FrameCodec.h"
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/fuzz/FuzzSetup.h"
 
@@ -94,7 +94,7 @@ void checkRealign(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static platform::FakeDesktop desktop;
+  static fakes::FakeDesktop desktop;
   static const std::unique_ptr<Setup> setup = fuzz::makeSetup(desktop);
 
   fuzz::FuzzBytes in(data, size);

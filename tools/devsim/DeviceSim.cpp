@@ -1,7 +1,7 @@
 #include "tools/devsim/DeviceSim.h"
 
 #include "link/HostNameReply.h"
-#include "link/frameCodec.h"
+#include "link/FrameCodec.h"
 
 #include <algorithm>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include "link/MousePointer.h"
 #include "link/SetupClass.h"
 #include "platform/X11Desktop.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/RecordingWindow.h"
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
@@ -102,7 +102,7 @@ protected:
   }
 
   bool gyroLabelIs(const std::string& text) {
-    return window_.waitFor([&](const testsupport::RecordingWindow::View& view) {
+    return window_.waitFor([&](const fakes::RecordingWindow::View& view) {
       for (auto it = view.labels.rbegin(); it != view.labels.rend(); ++it)
         if (it->label == StatusLabel::gyroLable) return it->change.text == text;
       return false;
@@ -118,7 +118,7 @@ protected:
   Shot standard_;
   std::unique_ptr<platform::X11Desktop> desktop_;
   std::string cursorFile_;
-  testsupport::RecordingWindow window_;
+  fakes::RecordingWindow window_;
   std::unique_ptr<::Setup> setup_;
   std::uint16_t port_ = 0;
 };
@@ -149,7 +149,7 @@ TEST_F(DeviceCursor, ExitStepsPutTheArrowBackWhilePointingIsOn) {
 
   // The device says goodbye with pointing on: the dot stays.
   device.send(devsim::goodbyeFrame());
-  ASSERT_TRUE(window_.waitFor([](const testsupport::RecordingWindow::View& view) {
+  ASSERT_TRUE(window_.waitFor([](const fakes::RecordingWindow::View& view) {
     return !view.refBt.empty() && !view.refBt.back();
   }));
   EXPECT_TRUE(dotShown());

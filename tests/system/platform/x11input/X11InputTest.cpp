@@ -1,8 +1,8 @@
 // The controller driving a real X server (a private Xvfb): the observing
 // window records what arrives, a second client reads the clipboard.
 #include "link/SetupClass.h"
-#include "link/rounding.h"
-#include "platform/FakeDesktop.h"
+#include "link/Rounding.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "platform/X11Desktop.h"
 #include "tests/support/Xvfb.h"
 
@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(X11InputTest, VkKeyScanMatchesAWindowsUsLayout) {
-  const platform::FakeDesktop windowsUs;
+  const fakes::FakeDesktop windowsUs;
   for (int c = 32; c < 128; ++c) {
     EXPECT_EQ(desktop->vkKeyScan(static_cast<char>(c)), windowsUs.vkKeyScan(static_cast<char>(c)))
         << "character " << c << " '" << static_cast<char>(c) << "'";

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "window/GUI.h"
 
 #include <chrono>
@@ -39,7 +39,7 @@ protected:
   void openMainLayout();
   std::string tcl(std::initializer_list<tk::Word> words) { return app->tk->eval(words); }
 
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   std::unique_ptr<::Setup> setup;
   std::unique_ptr<GUI> app;
 };

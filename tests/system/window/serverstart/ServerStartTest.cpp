@@ -2,7 +2,7 @@
 // the real port 9999 on the machine's own address.
 #include "tests/support/PortLock.h"
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "platform/HostLookup.h"
 #include "platform/Socket.h"
 #include "platform/SystemError.h"
@@ -204,7 +204,7 @@ protected:
     return testsupport::decodeQr("shown.png");
   }
 
-  platform::FakeDesktop desktop_;
+  fakes::FakeDesktop desktop_;
   std::unique_ptr<::Setup> setup_;
   std::unique_ptr<GUI> gui_;
 };

@@ -116,7 +116,7 @@ TEST_F(ConnectionEnds, RefreshRequestLeavesAfterTheRefreshOfThePass) {
   EXPECT_TRUE(consoleInOrder({"Refreshing...", kWaiting, kBadFd}));
   EXPECT_EQ(window.quitCount(), 0);
   EXPECT_EQ(console.count("System Closed"), 0);
-  window.waitFor([](const RecordingWindow::View& view) { return view.log.size() >= 3; });
+  window.waitFor([](const fakes::RecordingWindow::View& view) { return view.log.size() >= 3; });
   EXPECT_EQ(logCount("Refreshing..."), 0);  // printed, never logged
 }
 

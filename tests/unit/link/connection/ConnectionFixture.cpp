@@ -103,7 +103,7 @@ int ConnectionTest::logCount(const std::string& line) const {
 }
 
 bool ConnectionTest::waitForLog(const std::string& line, int times) const {
-  return window.waitFor([&](const RecordingWindow::View& view) {
+  return window.waitFor([&](const fakes::RecordingWindow::View& view) {
     return std::count(view.log.begin(), view.log.end(), line) >= times;
   }, std::chrono::seconds(20));
 }

@@ -6,8 +6,8 @@
 #include "tests/unit/link/connection/ConsoleCapture.h"
 
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/FakeDesktop.h"
+#include "tests/fakes/RecordingWindow.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ protected:
   bool waitForLog(const std::string& line, int times = 1) const;
 
   ConsoleCapture console;  // first in, last out: it outlives every printer
-  platform::FakeDesktop desktop;
-  RecordingWindow window;
+  fakes::FakeDesktop desktop;
+  fakes::RecordingWindow window;
   std::unique_ptr<::Setup> setup;
   std::uint16_t port = 0;
   std::atomic<int> refreshes{0};  // setApp workers started

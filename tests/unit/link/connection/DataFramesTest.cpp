@@ -136,7 +136,7 @@ TEST_P(BadDataFrame, IsReportedAndTheDeviceIsStillServed) {
   EXPECT_TRUE(console.waitForLine("waiting for Connection", 2));
 
   // The bad frame's button release was not lost with its key.
-  const platform::FakeDesktop::Calls calls = desktop.calls();
+  const fakes::FakeDesktop::Calls calls = desktop.calls();
   const auto down = std::find(calls.begin(), calls.end(), "button left down");
   ASSERT_NE(down, calls.end());
   EXPECT_NE(std::find(down, calls.end(), "button left up"), calls.end());

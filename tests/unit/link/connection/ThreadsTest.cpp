@@ -4,8 +4,8 @@
 #include "tests/unit/link/connection/ConsoleCapture.h"
 
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/FakeDesktop.h"
+#include "tests/fakes/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -77,8 +77,8 @@ protected:
   }
 
   ConsoleCapture console;
-  platform::FakeDesktop desktop;
-  RecordingWindow window;
+  fakes::FakeDesktop desktop;
+  fakes::RecordingWindow window;
   std::unique_ptr<::Setup> setup;
   std::vector<double> sleeps;        // written only by the end wait's thread
   std::function<void()> onSleep;     // set before that thread starts

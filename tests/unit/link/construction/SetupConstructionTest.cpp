@@ -4,7 +4,7 @@
 #include "link/SetupClass.h"
 #include "link/callCMD.h"
 #include "link/vectorCalculation.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "platform/SystemError.h"
 #include "tests/support/StandIn.h"
 
@@ -51,7 +51,7 @@ protected:
   testsupport::ScratchDir work;
   fs::path icons = work / "icons";
   fs::path cursor = icons / "red_dot.cur";
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "link/MousePointer.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -255,16 +255,16 @@ TEST_F(CursorFile, DestinationIsTheUsersOwnCursorFolder) {
 }
 
 TEST_F(CursorFile, InstallLoadsTheFileAndSetsTheArrow) {
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   curssor::extract_and_copy_cursor(path.string());
   CaptureStdout();
   curssor::set_global_cursor(desktop, path.string());
   EXPECT_EQ(GetCapturedStdout(), "Loading cursor from: " + path.string() + "\n");
-  EXPECT_EQ(desktop.takeCalls(), (platform::FakeDesktop::Calls{"cursor load " + path.string(), "cursor set 32512"}));
+  EXPECT_EQ(desktop.takeCalls(), (fakes::FakeDesktop::Calls{"cursor load " + path.string(), "cursor set 32512"}));
 }
 
 TEST_F(CursorFile, InstallFailuresNameThePath) {
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   const auto errorOf = [&](const fs::path& p) {
     try {
       curssor::set_global_cursor(desktop, p.string());
@@ -283,11 +283,11 @@ TEST_F(CursorFile, InstallFailuresNameThePath) {
   CaptureStdout();
   EXPECT_EQ(errorOf(path), "Failed to load the cursor file: " + path.string() + ". Ensure it is a valid .cur file.");
   EXPECT_EQ(GetCapturedStdout(), "Loading cursor from: " + path.string() + "\n");
-  EXPECT_EQ(desktop.takeCalls(), (platform::FakeDesktop::Calls{"cursor load " + path.string()}));
+  EXPECT_EQ(desktop.takeCalls(), (fakes::FakeDesktop::Calls{"cursor load " + path.string()}));
 }
 
 TEST_F(CursorFile, RestoreReloadsTheStandardCursors) {
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   curssor::restore_default_cursor(desktop);
-  EXPECT_EQ(desktop.takeCalls(), (platform::FakeDesktop::Calls{"cursor reload"}));
+  EXPECT_EQ(desktop.takeCalls(), (fakes::FakeDesktop::Calls{"cursor reload"}));
 }

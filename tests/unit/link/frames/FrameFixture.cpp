@@ -1,6 +1,6 @@
 #include "tests/unit/link/frames/FrameFixture.h"
 
-#include "link/frameCodec.h"
+#include "link/FrameCodec.h"
 
 #include <algorithm>
 #include <bit>

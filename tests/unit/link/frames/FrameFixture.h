@@ -3,9 +3,9 @@
 // `ct` the accepted connection that processa reads, with the 5 ms receive
 // time-out the connection thread sets.
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "platform/Socket.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/RecordingWindow.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +38,8 @@ protected:
   std::optional<DeviceFrame> read(std::string* console = nullptr);
 
   testsupport::ScratchDir work;
-  platform::FakeDesktop desktop;
-  testsupport::RecordingWindow window;
+  fakes::FakeDesktop desktop;
+  fakes::RecordingWindow window;
   std::unique_ptr<::Setup> setup;
   platform::Socket listener;
   platform::Socket device;

@@ -8,9 +8,9 @@
 // device is dropped after 50 ms instead of 5 s and a table of attacks stays
 // quick.
 #include "link/SetupClass.h"
-#include "link/frameCodec.h"
-#include "platform/FakeDesktop.h"
-#include "tests/support/RecordingWindow.h"
+#include "link/FrameCodec.h"
+#include "tests/fakes/FakeDesktop.h"
+#include "tests/fakes/RecordingWindow.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
@@ -235,8 +235,8 @@ protected:
     return false;
   }
 
-  platform::FakeDesktop desktop;
-  testsupport::RecordingWindow window;
+  fakes::FakeDesktop desktop;
+  fakes::RecordingWindow window;
   std::unique_ptr<::Setup> setup;
   std::uint16_t port = 0;
 };

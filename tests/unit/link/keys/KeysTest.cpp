@@ -2,7 +2,7 @@
 // each code sends, in what order, the pairing flag, the shown names, the
 // pauses, and the failures that end a frame's key handling.
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -45,7 +45,7 @@ protected:
   }
   std::string shown() { return setup.genralB.get().value_or("<none>"); }
 
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   std::mutex mutex;
   std::vector<std::size_t> pauses;
   ::Setup setup;

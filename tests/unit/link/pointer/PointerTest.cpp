@@ -1,8 +1,8 @@
 // Pointer and buttons against the recording desktop: the order of events,
 // the whole-pixel cut, the moving mean and the touch anchor.
 #include "link/SetupClass.h"
-#include "link/rounding.h"
-#include "platform/FakeDesktop.h"
+#include "link/Rounding.h"
+#include "tests/fakes/FakeDesktop.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
     setup.moveMouse({0, 0});
   }
 
-  platform::FakeDesktop desktop;
+  fakes::FakeDesktop desktop;
   ::Setup setup;
 };
 

@@ -2,9 +2,9 @@
 // keeps storing new state. No received text may be lost or shown twice,
 // and the cursor flag must always match the cursor last installed.
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "tests/unit/link/status/ConsoleCapture.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ constexpr int kWorkers = 8;
 // other between changing the flag and the call.
 class SlowCursorDesktop final : public platform::Desktop {
 public:
-  explicit SlowCursorDesktop(platform::FakeDesktop& inner) : inner_(inner) {}
+  explicit SlowCursorDesktop(fakes::FakeDesktop& inner) : inner_(inner) {}
   void declareDpiAware() override { inner_.declareDpiAware(); }
   platform::Point cursorPos() override { return inner_.cursorPos(); }
   void setCursorPos(int x, int y) override { inner_.setCursorPos(x, y); }
@@ -56,7 +56,7 @@ public:
 
 private:
   static void pause() { std::this_thread::sleep_for(std::chrono::microseconds(300)); }
-  platform::FakeDesktop& inner_;
+  fakes::FakeDesktop& inner_;
 };
 
 class OverlappingRefreshes : public ::testing::Test {
@@ -87,9 +87,9 @@ protected:
     return counts;
   }
 
-  platform::FakeDesktop desktop_;
+  fakes::FakeDesktop desktop_;
   SlowCursorDesktop slowDesktop_{desktop_};
-  testsupport::RecordingWindow window_;
+  fakes::RecordingWindow window_;
   std::string cursorFile_;
   std::unique_ptr<::Setup> setup_;
 };

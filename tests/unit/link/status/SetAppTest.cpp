@@ -2,9 +2,9 @@
 // which label changes, console lines and cursor calls follow from the
 // device state.
 #include "link/SetupClass.h"
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 #include "tests/unit/link/status/ConsoleCapture.h"
-#include "tests/support/RecordingWindow.h"
+#include "tests/fakes/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ const char* labelName(StatusLabel label) {
 }
 
 // "label text|colour|font", with "-" for a property left as it is.
-std::string describe(const testsupport::RecordingWindow::LabelCall& call) {
+std::string describe(const fakes::RecordingWindow::LabelCall& call) {
   const auto part = [](const std::optional<std::string>& v) { return v ? *v : std::string("-"); };
   return std::string(labelName(call.label)) + " " + part(call.change.text) + "|" + part(call.change.fg) + "|" +
          part(call.change.font);
@@ -78,8 +78,8 @@ protected:
   // The cursor calls on the desktop since the last look.
   std::vector<std::string> cursorCalls() { return desktop_.takeCalls(); }
 
-  platform::FakeDesktop desktop_;
-  testsupport::RecordingWindow window_;
+  fakes::FakeDesktop desktop_;
+  fakes::RecordingWindow window_;
   std::string cursorFile_;
   std::unique_ptr<::Setup> setup_;  // ::, not gtest's Test::Setup
 };

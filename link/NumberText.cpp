@@ -1,4 +1,4 @@
-#include "link/numberText.h"
+#include "link/NumberText.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "link/frameCodec.h"
+#include "link/FrameCodec.h"
 
 #include <algorithm>
 #include <bit>

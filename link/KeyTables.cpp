@@ -1,4 +1,4 @@
-#include "link/keyTables.h"
+#include "link/KeyTables.h"
 
 #include "platform/Desktop.h"
 

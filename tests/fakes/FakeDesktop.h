@@ -1,5 +1,5 @@
 #pragma once
-// A Desktop that records every call in order, for tests of controller logic
+// A platform::Desktop that records every call in order, for tests of controller logic
 // that needs no real X server. Thread-safe: the connection thread and the
 // status workers may call it at once.
 #include "platform/Desktop.h"
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace fakes {
 
-class FakeDesktop final : public Desktop {
+class FakeDesktop final : public platform::Desktop {
 public:
   // One recorded call, as text, e.g. "move 10 20", "button left down",
   // "key 0x12 down", "key 0x12 up", "clipboard Hi", "cursor load <path>",
@@ -21,23 +21,23 @@ public:
   FakeDesktop();
 
   void declareDpiAware() override;
-  Point cursorPos() override;
+  platform::Point cursorPos() override;
   void setCursorPos(int x, int y) override;
-  void mouseButton(MouseButton button, bool down) override;
+  void mouseButton(platform::MouseButton button, bool down) override;
   void keyEvent(std::uint8_t virtualKey, bool up) override;
   std::uint16_t vkKeyScan(char c) const override;
-  Size screenSize() const override;
+  platform::Size screenSize() const override;
   void setClipboardText(const std::string& utf8) override;
-  CursorHandle loadCursorFromFile(const std::string& path) override;
-  void setSystemCursor(const CursorHandle& cursor, int id) override;
+  platform::CursorHandle loadCursorFromFile(const std::string& path) override;
+  void setSystemCursor(const platform::CursorHandle& cursor, int id) override;
   void reloadSystemCursors() override;
 
   // --- test controls ---
   Calls calls() const;          // every call so far, in order
   Calls takeCalls();            // the calls so far; forgets them
-  void setScreen(Size size);    // default 1360 x 768
-  void setPointer(Point p);     // moves the pointer without recording
-  Point pointer() const;
+  void setScreen(platform::Size size);    // default 1360 x 768
+  void setPointer(platform::Point p);     // moves the pointer without recording
+  platform::Point pointer() const;
   std::string clipboard() const;
   // The next `count` clipboard calls fail as an unobtainable clipboard.
   void failClipboard(int count);
@@ -51,12 +51,12 @@ private:
 
   mutable std::mutex mutex_;
   Calls calls_;
-  Point pointer_{};
-  Size screen_{1360, 768};
+  platform::Point pointer_{};
+  platform::Size screen_{1360, 768};
   std::string clipboard_;
   int clipboardFailures_ = 0;
   int cursorLoadable_ = -1;  // -1: by file existence
   std::array<std::uint16_t, 128> vk_{};
 };
 
-}  // namespace platform
+}  // namespace fakes

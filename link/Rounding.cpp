@@ -1,4 +1,4 @@
-#include "link/rounding.h"
+#include "link/Rounding.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/FakeDesktop.h"
+#include "tests/fakes/FakeDesktop.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace platform {
+namespace fakes {
 namespace {
 
 std::string hex(unsigned value) {
@@ -57,7 +57,7 @@ void FakeDesktop::record(std::string call) {
 
 void FakeDesktop::declareDpiAware() { record("dpi"); }
 
-Point FakeDesktop::cursorPos() {
+platform::Point FakeDesktop::cursorPos() {
   std::lock_guard lock(mutex_);
   return pointer_;
 }
@@ -69,8 +69,8 @@ void FakeDesktop::setCursorPos(int x, int y) {
   pointer_.y = std::clamp(y, 0, screen_.height - 1);
 }
 
-void FakeDesktop::mouseButton(MouseButton button, bool down) {
-  record(std::string("button ") + (button == MouseButton::Left ? "left" : "right") +
+void FakeDesktop::mouseButton(platform::MouseButton button, bool down) {
+  record(std::string("button ") + (button == platform::MouseButton::Left ? "left" : "right") +
          (down ? " down" : " up"));
 }
 
@@ -85,7 +85,7 @@ std::uint16_t FakeDesktop::vkKeyScan(char c) const {
   return vk_[index];
 }
 
-Size FakeDesktop::screenSize() const {
+platform::Size FakeDesktop::screenSize() const {
   std::lock_guard lock(mutex_);
   return screen_;
 }
@@ -101,7 +101,7 @@ void FakeDesktop::setClipboardText(const std::string& utf8) {
   clipboard_ = utf8;
 }
 
-CursorHandle FakeDesktop::loadCursorFromFile(const std::string& path) {
+platform::CursorHandle FakeDesktop::loadCursorFromFile(const std::string& path) {
   bool loadable = false;
   {
     std::lock_guard lock(mutex_);
@@ -112,7 +112,7 @@ CursorHandle FakeDesktop::loadCursorFromFile(const std::string& path) {
   return std::make_shared<std::string>(path);
 }
 
-void FakeDesktop::setSystemCursor(const CursorHandle& cursor, int id) {
+void FakeDesktop::setSystemCursor(const platform::CursorHandle& cursor, int id) {
   record(std::string("cursor set ") + std::to_string(id) + (cursor ? "" : " null"));
 }
 
@@ -128,17 +128,17 @@ FakeDesktop::Calls FakeDesktop::takeCalls() {
   return std::exchange(calls_, {});
 }
 
-void FakeDesktop::setScreen(Size size) {
+void FakeDesktop::setScreen(platform::Size size) {
   std::lock_guard lock(mutex_);
   screen_ = size;
 }
 
-void FakeDesktop::setPointer(Point p) {
+void FakeDesktop::setPointer(platform::Point p) {
   std::lock_guard lock(mutex_);
   pointer_ = p;
 }
 
-Point FakeDesktop::pointer() const {
+platform::Point FakeDesktop::pointer() const {
   std::lock_guard lock(mutex_);
   return pointer_;
 }
@@ -163,4 +163,4 @@ void FakeDesktop::setVkKeyScan(char c, std::uint16_t value) {
   vk_[static_cast<unsigned char>(c) & 0x7F] = value;
 }
 
-}  // namespace platform
+}  // namespace fakes
