@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+namespace brightmote {
+
 // The eight status labels that the status refresh writes.
 enum class StatusLabel { connLable, gyroLable, mouseBtClick, mouseLocX, mouseLocY, keyboard2, genral2, genral3 };
 
@@ -48,3 +50,5 @@ public:
   std::string hn;
   std::shared_ptr<ManagedThread> t;
 };
+
+}  // namespace brightmote

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace brightmote {
+
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
@@ -241,3 +243,5 @@ void dataBase::updateDatabase(const std::vector<double>& lData) const {
   writeAll(file.get(), content, "Could not rewrite");
   if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) throw fileError("Could not rewrite", errno);
 }
+
+}  // namespace brightmote

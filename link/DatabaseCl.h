@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace brightmote {
+
 class dataBase {
 public:
   static constexpr const char* FILE_NAME = "database.txt";
@@ -37,3 +39,5 @@ public:
   double scalY = 0;
   double scalZ = 0;
 };
+
+}  // namespace brightmote

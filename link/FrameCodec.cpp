@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace frame {
+namespace brightmote {
 
 std::vector<double> decodeDoubles(std::span<const std::byte> bytes) {
   std::vector<double> values;
@@ -24,11 +24,11 @@ void appendDoubleBytes(double value, std::vector<std::uint8_t>& out) {
 }
 
 std::optional<std::vector<double>> realign(std::vector<double> values) {
-  const auto start = std::find(values.begin(), values.end(), kStart);
+  const auto start = std::find(values.begin(), values.end(), kFrameStart);
   if (start == values.end()) return std::nullopt;
-  if (std::find(values.begin(), values.end(), kEnd) == values.end()) return std::nullopt;
+  if (std::find(values.begin(), values.end(), kFrameEnd) == values.end()) return std::nullopt;
   std::rotate(values.begin(), start, values.end());
-  if (values.front() == kStart && values.back() == kEnd) return values;
+  if (values.front() == kFrameStart && values.back() == kFrameEnd) return values;
   return std::nullopt;
 }
 
@@ -63,4 +63,4 @@ bool isValidUtf8(std::span<const std::uint8_t> bytes) {
   return true;
 }
 
-}  // namespace frame
+}  // namespace brightmote

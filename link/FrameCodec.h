@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-namespace frame {
+namespace brightmote {
 
-constexpr double kStart = 143;
-constexpr double kEnd = 1432;
+constexpr double kFrameStart = 143;
+constexpr double kFrameEnd = 1432;
 
 // `bytes.size() / 8` doubles, each read little-endian, whatever the host.
 std::vector<double> decodeDoubles(std::span<const std::byte> bytes);
@@ -28,4 +28,4 @@ std::optional<std::vector<double>> realign(std::vector<double> values);
 // code points past U+10FFFF).
 bool isValidUtf8(std::span<const std::uint8_t> bytes);
 
-}  // namespace frame
+}  // namespace brightmote

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace brightmote {
+
 namespace {
 
 // The code point that starts at `bytes[at]` and its length; a byte that
@@ -74,3 +76,5 @@ std::optional<std::string> HostNameReply::decode(std::span<const std::byte> byte
   }
   return name;
 }
+
+}  // namespace brightmote

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace brightmote {
+
 struct HostNameReply {
   static constexpr std::uint8_t kStart = 143;
   static constexpr std::uint8_t kEnd = 124;
@@ -29,3 +31,5 @@ struct HostNameReply {
   // no value otherwise. The device's side; the PC never reads one.
   static std::optional<std::string> decode(std::span<const std::byte> bytes);
 };
+
+}  // namespace brightmote

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace keytables {
+namespace brightmote {
 
 // Spelled as the device's key groups have always named them: mixed case
 // ("Win" and "win") is looked up alike, the shown names are the device's.
@@ -65,4 +65,4 @@ std::optional<std::uint16_t> keyCode(std::string_view name, const platform::Desk
   return std::nullopt;
 }
 
-}  // namespace keytables
+}  // namespace brightmote

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace brightmote::platform {
 class Desktop;
 }
 
-namespace keytables {
+namespace brightmote {
 
 using KeyList = std::vector<std::string>;
 
@@ -32,4 +32,4 @@ extern const std::array<std::string, 12> ctrlKeyName;
 // layout can't type).
 std::optional<std::uint16_t> keyCode(std::string_view name, const platform::Desktop& desktop);
 
-}  // namespace keytables
+}  // namespace brightmote

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <utility>
 
+namespace brightmote {
+
 template <class T>
 class Locked {
 public:
@@ -28,3 +30,5 @@ private:
   mutable std::mutex mutex_;
   T value_{};
 };
+
+}  // namespace brightmote

@@ -11,7 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static_assert(curssor::CURSOR_FILE_SIZE == redDot::kFileSize);
+namespace brightmote {
+
+static_assert(curssor::CURSOR_FILE_SIZE == kRedDotFileSize);
 
 namespace {
 
@@ -32,7 +34,7 @@ bool somethingAt(const std::string& path) {
 
 std::string curssor::CURSOR_DEST_PATH() { return platform::userCursorFolder() + "/red_dot.cur"; }
 
-const std::array<unsigned char, curssor::CURSOR_FILE_SIZE>& curssor::RED_DOT_CUR_BINARY() { return redDot::kFile; }
+const std::array<unsigned char, curssor::CURSOR_FILE_SIZE>& curssor::RED_DOT_CUR_BINARY() { return kRedDotFile; }
 
 void curssor::extract_and_copy_cursor(const std::string& path) {
   if (somethingAt(path)) return;
@@ -75,3 +77,5 @@ void curssor::set_global_cursor(platform::Desktop& desktop, const std::string& p
 }
 
 void curssor::restore_default_cursor(platform::Desktop& desktop) { desktop.reloadSystemCursors(); }
+
+}  // namespace brightmote

@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+namespace brightmote {
+
 class curssor {
 public:
   static constexpr int OCR_NORMAL = 32512;
@@ -27,3 +29,5 @@ public:
   // Reloads the standard system cursors; never fails.
   static void restore_default_cursor(platform::Desktop& desktop);
 };
+
+}  // namespace brightmote

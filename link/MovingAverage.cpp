@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace brightmote {
+
 namespace {
 
 constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
@@ -77,3 +79,5 @@ std::vector<double> Moving_Average::magDef() const {
 }
 
 void Moving_Average::add_pointMag(double magnitude) { shiftIn(historyMag[0], magnitude); }
+
+}  // namespace brightmote

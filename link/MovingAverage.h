@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace brightmote {
+
 class Moving_Average {
 public:
   // Window lengths of at least 1; the defaults come from the built-in
@@ -30,3 +32,5 @@ public:
   static int defaultLengthPix();
   static int defaultLengthMag();
 };
+
+}  // namespace brightmote

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+namespace brightmote {
+
 std::string numberText(double value) {
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
@@ -13,3 +15,5 @@ std::string numberText(double value) {
   if (text.find_first_of(".e") == std::string::npos) text += ".0";
   return text;
 }
+
+}  // namespace brightmote

@@ -15,33 +15,33 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace redDot {
+namespace brightmote {
 
-constexpr int kSide = 32;
-constexpr std::size_t kHeaderSize = 6 + 16;
-constexpr std::size_t kInfoSize = 40;
-constexpr std::size_t kColourSize = kSide * kSide * 4;
-constexpr std::size_t kMaskSize = kSide * (kSide / 8);
-constexpr std::size_t kImageSize = kInfoSize + kColourSize + kMaskSize;  // 4264
-constexpr std::size_t kFileSize = kHeaderSize + kImageSize;              // 4286
+constexpr int kDotSide = 32;
+constexpr std::size_t kDotHeaderSize = 6 + 16;
+constexpr std::size_t kDotInfoSize = 40;
+constexpr std::size_t kDotColourSize = kDotSide * kDotSide * 4;
+constexpr std::size_t kDotMaskSize = kDotSide * (kDotSide / 8);
+constexpr std::size_t kDotImageSize = kDotInfoSize + kDotColourSize + kDotMaskSize;  // 4264
+constexpr std::size_t kRedDotFileSize = kDotHeaderSize + kDotImageSize;              // 4286
 
-struct Pixel {
+struct DotPixel {
   std::uint8_t red, green, blue, alpha;
 };
 
-constexpr int ringOf(int x, int y) { return (2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31); }
+constexpr int dotRingOf(int x, int y) { return (2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31); }
 
 // The colour of one pixel of the picture, by its ring s.
-constexpr Pixel pixelAt(int x, int y) {
+constexpr DotPixel dotPixelAt(int x, int y) {
   struct Ring {
     int s;
-    Pixel pixel;
+    DotPixel pixel;
   };
   constexpr Ring rim[] = {
       {178, {250, 82, 82, 238}}, {194, {250, 82, 82, 156}}, {202, {250, 82, 82, 82}},
       {218, {98, 32, 32, 47}},   {226, {74, 24, 24, 17}},   {234, {40, 13, 13, 1}},
   };
-  const int s = ringOf(x, y);
+  const int s = dotRingOf(x, y);
   if (s <= 170) return {250, 82, 82, 255};
   for (const Ring& ring : rim) {
     if (s == ring.s) return ring.pixel;
@@ -50,10 +50,10 @@ constexpr Pixel pixelAt(int x, int y) {
 }
 
 // The AND mask keeps the screen only where the dot is mostly transparent.
-constexpr bool maskBit(int x, int y) { return pixelAt(x, y).alpha < 128; }
+constexpr bool dotMaskBit(int x, int y) { return dotPixelAt(x, y).alpha < 128; }
 
-constexpr std::array<unsigned char, kFileSize> buildFile() {
-  std::array<unsigned char, kFileSize> file{};
+constexpr std::array<unsigned char, kRedDotFileSize> buildRedDotFile() {
+  std::array<unsigned char, kRedDotFileSize> file{};
   std::size_t at = 0;
   const auto put8 = [&](unsigned value) { file[at++] = static_cast<unsigned char>(value & 0xFFu); };
   const auto put16 = [&](unsigned value) {
@@ -69,42 +69,42 @@ constexpr std::array<unsigned char, kFileSize> buildFile() {
   put16(0);  // reserved
   put16(2);  // cursor
   put16(1);  // one image
-  put8(kSide);
-  put8(kSide);
+  put8(kDotSide);
+  put8(kDotSide);
   put8(0);  // colour count
   put8(0);  // reserved
   put16(0);  // hotspot x
   put16(0);  // hotspot y
-  put32(kImageSize);
-  put32(kHeaderSize);
+  put32(kDotImageSize);
+  put32(kDotHeaderSize);
 
   // Bitmap header; the height counts the colour bitmap and the mask.
-  put32(kInfoSize);
-  put32(kSide);
-  put32(2 * kSide);
+  put32(kDotInfoSize);
+  put32(kDotSide);
+  put32(2 * kDotSide);
   put16(1);   // planes
   put16(32);  // bits per pixel
   put32(0);   // BI_RGB
-  put32(kColourSize);
+  put32(kDotColourSize);
   put32(0);
   put32(0);
   put32(0);
   put32(0);
 
-  for (int y = kSide - 1; y >= 0; --y) {
-    for (int x = 0; x < kSide; ++x) {
-      const Pixel p = pixelAt(x, y);
+  for (int y = kDotSide - 1; y >= 0; --y) {
+    for (int x = 0; x < kDotSide; ++x) {
+      const DotPixel p = dotPixelAt(x, y);
       put8(p.blue);
       put8(p.green);
       put8(p.red);
       put8(p.alpha);
     }
   }
-  for (int y = kSide - 1; y >= 0; --y) {
-    for (int byte = 0; byte < kSide / 8; ++byte) {
+  for (int y = kDotSide - 1; y >= 0; --y) {
+    for (int byte = 0; byte < kDotSide / 8; ++byte) {
       unsigned bits = 0;
       for (int bit = 0; bit < 8; ++bit) {
-        if (maskBit(byte * 8 + bit, y)) bits |= 0x80u >> bit;
+        if (dotMaskBit(byte * 8 + bit, y)) bits |= 0x80u >> bit;
       }
       put8(bits);
     }
@@ -112,7 +112,7 @@ constexpr std::array<unsigned char, kFileSize> buildFile() {
   return file;
 }
 
-inline constexpr std::array<unsigned char, kFileSize> kFile = buildFile();
-static_assert(kFile[14] == 0xA8 && kFile[15] == 0x10, "image size 4264");
+inline constexpr std::array<unsigned char, kRedDotFileSize> kRedDotFile = buildRedDotFile();
+static_assert(kRedDotFile[14] == 0xA8 && kRedDotFile[15] == 0x10, "image size 4264");
 
-}  // namespace redDot
+}  // namespace brightmote

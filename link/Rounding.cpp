@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+namespace brightmote {
+
 double roundTenth(double value) {
   if (!std::isfinite(value)) return value;
   // Fixed notation with one decimal is the exact decimal expansion rounded
@@ -16,3 +18,5 @@ double roundTenth(double value) {
   std::from_chars(text, written.ptr, result, std::chars_format::fixed);
   return result;
 }
+
+}  // namespace brightmote

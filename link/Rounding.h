@@ -6,4 +6,8 @@
 // just above) 0.1. Scaling by ten and rounding would get these wrong,
 // because the product is itself rounded. NaN and infinities come back as
 // they are.
+
+namespace brightmote {
 double roundTenth(double value);
+
+}  // namespace brightmote

@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace brightmote {
+
 namespace {
 
 double systemNow() {
@@ -57,7 +59,7 @@ Setup::Setup(SetupDeps deps, bool CMD)
   pointadded = false;
   defD = defData();
   vecCal = std::make_unique<vecCalc>();
-  dataBase = std::make_unique<::dataBase>("master");
+  dataBase = std::make_unique<brightmote::dataBase>("master");
   MA = std::make_unique<Moving_Average>(defD.defPixl, defD.defMagl);
   codePressedL = false;
   codePressedR = false;
@@ -85,3 +87,5 @@ Setup::Setup(SetupDeps deps, bool CMD)
 }
 
 Setup::~Setup() = default;
+
+}  // namespace brightmote

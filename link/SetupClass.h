@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+namespace brightmote {
+
 class Moving_Average;
 class dataBase;
 class vecCalc;
@@ -125,7 +127,7 @@ public:
   Locked<std::optional<std::string>> genralB;
   std::atomic<bool> cursorDot{false};
   std::unique_ptr<vecCalc> vecCal;
-  std::unique_ptr<::dataBase> dataBase;
+  std::unique_ptr<brightmote::dataBase> dataBase;
 
   // Called by runT on the caller's thread, with the operation's name, once
   // the new record is in thList and before its thread starts. Empty by
@@ -146,3 +148,5 @@ private:
   // run rather than at frame rate. Connection thread only.
   bool targetUnplaced_ = false;
 };
+
+}  // namespace brightmote

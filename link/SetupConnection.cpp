@@ -13,6 +13,8 @@
 #include <exception>
 #include <string>
 
+namespace brightmote {
+
 namespace {
 
 constexpr double kRecvTimeout = 0.005;  // seconds; the only pacing of the receive loop
@@ -193,3 +195,5 @@ void Setup::update() {
 
   checkThreads();
 }
+
+}  // namespace brightmote

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace brightmote {
+
 std::optional<DeviceFrame> Setup::processa(platform::Socket& ct, int ndata) {
   std::vector<std::byte> buffer(static_cast<std::size_t>(ndata) * 8);
   const platform::RecvResult result = ct.recv(buffer);
@@ -27,7 +29,7 @@ std::optional<DeviceFrame> Setup::processa(platform::Socket& ct, int ndata) {
   if (result.kind != platform::RecvResult::Kind::Data || result.size < buffer.size()) {
     return std::nullopt;
   }
-  return frame::realign(frame::decodeDoubles(buffer));
+  return realign(decodeDoubles(buffer));
 }
 
 bool Setup::Values(const std::optional<DeviceFrame>& aData) const {
@@ -84,11 +86,11 @@ std::pair<std::string, std::string> Setup::getKeyboard(const std::array<double, 
   keyIterP = counter;
 
   std::vector<std::uint8_t> block;
-  for (const double part : parts) frame::appendDoubleBytes(part, block);
+  for (const double part : parts) appendDoubleBytes(part, block);
   const std::size_t length = block[0];
   const std::size_t end = std::min(block.size(), length + 1);
   const std::span<const std::uint8_t> bytes(block.data() + 1, end - 1);
-  if (!frame::isValidUtf8(bytes)) {
+  if (!isValidUtf8(bytes)) {
     throw std::runtime_error("Received text is not valid UTF-8");
   }
   std::string text(bytes.begin(), bytes.end());
@@ -104,3 +106,5 @@ void Setup::checkIter() {
     missedDATA = 0;
   }
 }
+
+}  // namespace brightmote

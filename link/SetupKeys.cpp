@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace brightmote {
 
-using keytables::KeyList;
+namespace {
 
 constexpr std::uint8_t kShift = 0x10;
 constexpr std::uint8_t kCtrl = 0x11;
@@ -59,7 +59,7 @@ void keyOperation(Setup& setup, Operation operation, const KeyList& names) {
   refuseAtCorner(setup.desktop);
   std::vector<std::uint16_t> codes;
   for (const auto& name : names) {
-    if (const auto code = keytables::keyCode(name, setup.desktop)) codes.push_back(*code);
+    if (const auto code = keyCode(name, setup.desktop)) codes.push_back(*code);
   }
   switch (operation) {
     case Operation::Press:
@@ -113,7 +113,7 @@ void Setup::typeKey() {
     genralA.set(std::string("Presentation"));
     if (isPress && !Done) {
       Done = true;
-      const KeyList& keys = item(keytables::przKeys, code - 100, "Presentation", code);
+      const KeyList& keys = item(przKeys, code - 100, "Presentation", code);
       if (keys.size() == 1) {
         press(*this, keys[0]);
         genralB.set(keys[0]);
@@ -123,7 +123,7 @@ void Setup::typeKey() {
       }
     } else if (isRelease && Done) {
       Done = false;
-      const KeyList& keys = item(keytables::przKeys, code - 200, "Presentation", code);
+      const KeyList& keys = item(przKeys, code - 200, "Presentation", code);
       genralB.set(std::string());
       // A chord is complete at its press; its release only ends the pairing.
       if (keys.size() == 1) release(*this, keys[0]);
@@ -132,21 +132,21 @@ void Setup::typeKey() {
     genralA.set(std::string("Function"));
     if (isPress && !Done) {
       Done = true;
-      const std::string& key = item(keytables::funKeys, code - 100, "Function", code);
+      const std::string& key = item(funKeys, code - 100, "Function", code);
       press(*this, key);
       genralB.set(key);
     } else if (isRelease && Done) {
       Done = false;
       genralB.set(std::string());
-      release(*this, item(keytables::funKeys, code - 200, "Function", code));
+      release(*this, item(funKeys, code - 200, "Function", code));
     }
   } else if (group == 2) {
     genralA.set(std::string("Control"));
     if (isPress && !Done) {
       Done = true;
       const auto index = code - 100;
-      const KeyList& keys = item(keytables::ctrlKeys, index, "Control", code);
-      genralB.set(keytables::ctrlKeyName[static_cast<std::size_t>(index)]);
+      const KeyList& keys = item(ctrlKeys, index, "Control", code);
+      genralB.set(ctrlKeyName[static_cast<std::size_t>(index)]);
       if (keys.size() == 1) {
         press(*this, keys[0]);
       } else {
@@ -155,7 +155,7 @@ void Setup::typeKey() {
     } else if (isRelease && Done) {
       Done = false;
       genralB.set(std::string());
-      const KeyList& keys = item(keytables::ctrlKeys, code - 200, "Control", code);
+      const KeyList& keys = item(ctrlKeys, code - 200, "Control", code);
       if (keys.size() == 1) release(*this, keys[0]);
     }
   }
@@ -171,3 +171,5 @@ void Setup::typeKey() {
     }
   }
 }
+
+}  // namespace brightmote

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace brightmote {
+
 namespace {
 
 // A device value used as a flag: set unless zero (NaN counts as set,
@@ -102,3 +104,5 @@ void Setup::moveMouse(std::pair<double, double> gyroPix) {
     pointadded = false;
   }
 }
+
+}  // namespace brightmote

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+namespace brightmote {
+
 namespace {
 
 const std::string kReceivedTextFont = "Helvetica 12 bold";
@@ -106,3 +108,5 @@ void Setup::setApp(bool /*isThread*/) {
   window.setLabel(StatusLabel::genral2, isSet(group) ? LabelChange{*group, window.Green, {}}
                                                      : LabelChange{{}, window.Red, {}});
 }
+
+}  // namespace brightmote

@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+namespace brightmote {
+
 void Setup::runT(ThreadFun fun, TArgs tArgs, std::string operation) {
   // A silent device costs about 200 refresh workers a second, for hours:
   // records of ended threads are released here (their handles joined), so
@@ -54,3 +56,5 @@ void Setup::checkThreads() {
     throw ThreadEnd{};
   }
 }
+
+}  // namespace brightmote

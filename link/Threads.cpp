@@ -6,6 +6,8 @@
 #include <sstream>
 #include <utility>
 
+namespace brightmote {
+
 ManagedThread::ManagedThread(std::string operation, std::function<void()> body)
     : operation_(std::move(operation)), body_(std::move(body)) {}
 
@@ -79,3 +81,5 @@ std::string ManagedThread::description() const {
   text << ")>";
   return text.str();
 }
+
+}  // namespace brightmote

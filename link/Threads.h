@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace brightmote {
+
 // runT's second argument: none, the text "update", or a tuple of texts.
 struct TArgs {
   enum class Form { None, Update, Tuple };
@@ -78,3 +80,5 @@ struct ThreadRecord {
   std::shared_ptr<ManagedThread> t;
   TArgs tArgs;
 };
+
+}  // namespace brightmote

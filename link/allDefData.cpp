@@ -1,5 +1,7 @@
 #include "link/allDefData.h"
 
+namespace brightmote {
+
 defData::defData()
     : mSpeed(10),
       mSpeedp(2),
@@ -28,3 +30,5 @@ defData::defData()
   CalbOffHead["slave"] = 0;
   CalboffPitch["slave"] = 0;
 }
+
+}  // namespace brightmote

@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+namespace brightmote {
+
 class defData {
 public:
   defData();
@@ -32,3 +34,5 @@ public:
   bool Centre;          // while true no offsets are subtracted
   std::string ArdBleName;
 };
+
+}  // namespace brightmote

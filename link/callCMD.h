@@ -3,6 +3,8 @@
 // program's own rule and the "Virtual Machine Monitoring" group. Both rules
 // must already exist; nothing here creates one.
 
+namespace brightmote {
+
 // Switches on the ICMPv6 echo rule; no caller runs it.
 inline constexpr const char* defCommand =
     "netsh advfirewall firewall set rule name=\"Core Networking Diagnostics - ICMP Echo Request (ICMPv6-Out)\" "
@@ -19,3 +21,5 @@ public:
   // throws, and then `command2` is not run.
   void callCommand(const char* command = defCommand2, const char* command2 = defCommand3) const;
 };
+
+}  // namespace brightmote

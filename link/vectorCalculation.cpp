@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace brightmote {
+
 namespace {
 
 vecCalc::Cross cross(const Vector3& u, const Vector3& v) {
@@ -87,3 +89,5 @@ std::array<double, 2> vecCalc::headNpitch(const Vector3& a, const Vector3& m, co
   const double p = pitch() - k * offsetOf(defD.CalboffPitch, name, "CalboffPitch");
   return {headOut, p};
 }
+
+}  // namespace brightmote

@@ -17,6 +17,8 @@
 #include <span>
 #include <string>
 
+namespace brightmote {
+
 struct Vector3 {
   double x = 0;
   double y = 0;
@@ -55,3 +57,5 @@ private:
   // acc.<axis> negated over |acc|; a zero |acc| is an error.
   double downComponent(double component) const;
 };
+
+}  // namespace brightmote

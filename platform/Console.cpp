@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace platform {
+namespace brightmote::platform {
 namespace {
 
 void writeAll(int fd, std::string_view text) {
@@ -32,4 +32,4 @@ void println(std::string_view text) { writeLine(STDOUT_FILENO, text); }
 void print(std::string_view text) { writeAll(STDOUT_FILENO, text); }
 void eprintln(std::string_view text) { writeLine(STDERR_FILENO, text); }
 
-}  // namespace platform
+}  // namespace brightmote::platform

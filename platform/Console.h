@@ -4,7 +4,7 @@
 // each call below is one write(2) of the whole text: lines never interleave.
 #include <string_view>
 
-namespace platform {
+namespace brightmote::platform {
 
 // Writes `text` followed by a line end, as one write to standard output.
 // Safe to call from any thread.
@@ -18,4 +18,4 @@ void print(std::string_view text);
 // of start-up steps). Safe to call from any thread.
 void eprintln(std::string_view text);
 
-}  // namespace platform
+}  // namespace brightmote::platform

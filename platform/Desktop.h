@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace platform {
+namespace brightmote::platform {
 
 struct Point {
   int x = 0;
@@ -75,4 +75,4 @@ public:
   virtual void reloadSystemCursors() = 0;
 };
 
-}  // namespace platform
+}  // namespace brightmote::platform

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <unistd.h>
 
-namespace platform {
+namespace brightmote::platform {
 namespace {
 
 bool isLoopbackAddress(const std::string& address) {
@@ -150,4 +150,4 @@ std::string hostAddress(const std::string& name) {
   throw SystemError(EAI_NODATA, "No address associated with hostname");
 }
 
-}  // namespace platform
+}  // namespace brightmote::platform

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace brightmote::platform {
 
 struct InterfaceAddress {
   std::string interface;  // "eth0"
@@ -47,4 +47,4 @@ std::string hostName();
 // the resolver's error when no address is found at all.
 std::string hostAddress(const std::string& name);
 
-}  // namespace platform
+}  // namespace brightmote::platform

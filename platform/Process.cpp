@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace brightmote::platform {
 namespace {
 
 bool isSeparator(char c) { return c == ' ' || c == '\t'; }
@@ -122,4 +122,4 @@ void runCommandLine(std::string_view commandLine) {
   }
 }
 
-}  // namespace platform
+}  // namespace brightmote::platform

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace brightmote::platform {
 
 // Splits a command line as Windows programs split theirs: spaces and tabs
 // separate arguments outside double quotes; 2n backslashes before a quote
@@ -30,4 +30,4 @@ std::string findProgram(const std::string& program);
 // Throws SystemError when the program can't be found or started.
 void runCommandLine(std::string_view commandLine);
 
-}  // namespace platform
+}  // namespace brightmote::platform

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace platform {
+namespace brightmote::platform {
 namespace {
 
 sockaddr_in makeAddress(const std::string& address, std::uint16_t port) {
@@ -183,4 +183,4 @@ Peer Socket::localAddress() const {
   return peerOf(sa);
 }
 
-}  // namespace platform
+}  // namespace brightmote::platform

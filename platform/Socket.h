@@ -18,7 +18,7 @@
 #include <span>
 #include <string>
 
-namespace platform {
+namespace brightmote::platform {
 
 struct Peer {
   std::string address;  // dotted IPv4 text
@@ -86,4 +86,4 @@ private:
   int recvLowWater_ = 1;                     // SO_RCVLOWAT now set (receiving thread only)
 };
 
-}  // namespace platform
+}  // namespace brightmote::platform

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace brightmote::platform {
 
 SystemError::SystemError(int error, const std::string& text)
     : std::runtime_error("[Errno " + std::to_string(error) + "] " + text), code_(error) {}
@@ -17,4 +17,4 @@ SystemError SystemError::fromErrno(int error) {
   return SystemError(error, text);
 }
 
-}  // namespace platform
+}  // namespace brightmote::platform

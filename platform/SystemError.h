@@ -2,7 +2,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace platform {
+namespace brightmote::platform {
 
 // A failed system call. The message is "[Errno N] text", the form in which
 // the console lines of the program show operating-system errors.
@@ -19,4 +19,4 @@ private:
   int code_;
 };
 
-}  // namespace platform
+}  // namespace brightmote::platform

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace platform {
+namespace brightmote::platform {
 
 std::string userCursorFolder() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -29,4 +29,4 @@ std::string userCursorFolder() {
   return folder;
 }
 
-}  // namespace platform
+}  // namespace brightmote::platform

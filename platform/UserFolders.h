@@ -2,7 +2,7 @@
 // Folders of the user the program runs as.
 #include <string>
 
-namespace platform {
+namespace brightmote::platform {
 
 // The user's own cursor folder, ~/.local/share/icons, with the home folder
 // taken from the password database (not from $HOME). Creates the folder
@@ -11,4 +11,4 @@ namespace platform {
 // report. Throws SystemError when the user has no entry.
 std::string userCursorFolder();
 
-}  // namespace platform
+}  // namespace brightmote::platform

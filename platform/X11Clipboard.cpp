@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform::x11 {
+namespace brightmote::platform::x11 {
 namespace {
 
 std::int64_t nowMs() {
@@ -231,4 +231,4 @@ void Clipboard::answer(const XSelectionRequestEvent& request) {
   trap_.takeError();
 }
 
-}  // namespace platform::x11
+}  // namespace brightmote::platform::x11

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace platform::x11 {
+namespace brightmote::platform::x11 {
 
 class Clipboard {
 public:
@@ -65,4 +65,4 @@ private:
   std::thread thread_;  // last: starts once everything above exists
 };
 
-}  // namespace platform::x11
+}  // namespace brightmote::platform::x11

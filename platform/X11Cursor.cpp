@@ -43,7 +43,7 @@
 // cursors (RetainPermanent), so the arrows restored at exit stay what they
 // are for every reader; the next run releases them once its own cursors
 // have taken their place, so retained connections never pile up.
-namespace platform::x11cursor {
+namespace brightmote::platform::x11 {
 namespace {
 
 // The names X programs use for the standard arrow. "left_ptr" comes first:
@@ -300,4 +300,4 @@ void restoreArrows() {
   });
 }
 
-}  // namespace platform::x11cursor
+}  // namespace brightmote::platform::x11

@@ -11,7 +11,7 @@
 
 #include <string>
 
-namespace platform::x11cursor {
+namespace brightmote::platform::x11 {
 
 // Reads a .cur file (one 32 x 32 image, 32 bits a pixel, with its AND mask
 // and hotspot) into a cursor picture; null for anything that isn't such a
@@ -25,4 +25,4 @@ void installArrow(const CursorHandle& cursor);
 // undoes a dot left by a process that ended without restoring.
 void restoreArrows();
 
-}  // namespace platform::x11cursor
+}  // namespace brightmote::platform::x11

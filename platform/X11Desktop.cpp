@@ -12,7 +12,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace platform {
+namespace brightmote::platform {
 namespace {
 
 // The primary RandR output's size; the whole screen where RandR has no
@@ -141,11 +141,11 @@ Size X11Desktop::screenSize() const { return impl_->primary; }
 void X11Desktop::setClipboardText(const std::string& utf8) { impl_->clipboard.setText(utf8); }
 
 CursorHandle X11Desktop::loadCursorFromFile(const std::string& path) {
-  return x11cursor::loadCursorFile(path);
+  return x11::loadCursorFile(path);
 }
 void X11Desktop::setSystemCursor(const CursorHandle& cursor, int) {
-  x11cursor::installArrow(cursor);
+  x11::installArrow(cursor);
 }
-void X11Desktop::reloadSystemCursors() { x11cursor::restoreArrows(); }
+void X11Desktop::reloadSystemCursors() { x11::restoreArrows(); }
 
-}  // namespace platform
+}  // namespace brightmote::platform

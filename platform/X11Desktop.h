@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace platform {
+namespace brightmote::platform {
 
 class X11Desktop final : public Desktop {
 public:
@@ -34,4 +34,4 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace platform
+}  // namespace brightmote::platform

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
-namespace platform::x11 {
+namespace brightmote::platform::x11 {
 namespace {
 
 struct TrapRegistry {
@@ -76,4 +76,4 @@ int ErrorTrap::takeError() {
   return last;
 }
 
-}  // namespace platform::x11
+}  // namespace brightmote::platform::x11

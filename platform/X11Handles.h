@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace platform::x11 {
+namespace brightmote::platform::x11 {
 
 struct DisplayCloser {
   void operator()(Display* display) const { XCloseDisplay(display); }
@@ -48,4 +48,4 @@ private:
   Display* display_;
 };
 
-}  // namespace platform::x11
+}  // namespace brightmote::platform::x11

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace platform::x11 {
+namespace brightmote::platform::x11 {
 namespace {
 
 // The keys of the main block by their XKB names, with the virtual-key code
@@ -220,4 +220,4 @@ void Keymap::returnBorrowed() {
   loans_.clear();
 }
 
-}  // namespace platform::x11
+}  // namespace brightmote::platform::x11

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform::x11 {
+namespace brightmote::platform::x11 {
 
 class Keymap {
 public:
@@ -49,4 +49,4 @@ private:
   unsigned long uses_ = 0;
 };
 
-}  // namespace platform::x11
+}  // namespace brightmote::platform::x11

@@ -7,7 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
-namespace window {
+namespace brightmote {
 
 std::string errorKind(const std::exception& error) {
   const char* mangled = typeid(error).name();
@@ -27,4 +27,4 @@ std::string describeError(const std::exception& error) {
 
 void reportError(const std::exception& error) { platform::eprintln(describeError(error)); }
 
-}  // namespace window
+}  // namespace brightmote

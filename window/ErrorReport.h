@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-namespace window {
+namespace brightmote {
 
 std::string errorKind(const std::exception& error);
 // "Kind: message".
@@ -13,4 +13,4 @@ std::string describeError(const std::exception& error);
 // Prints describeError on standard error.
 void reportError(const std::exception& error);
 
-}  // namespace window
+}  // namespace brightmote

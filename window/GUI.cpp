@@ -8,11 +8,13 @@
 #include <tcl.h>
 #include <tk.h>
 
-GUI::GUI() : tk(std::make_unique<tk::Interp>()), ui(std::make_unique<window::UiQueue>()) {
+namespace brightmote {
+
+GUI::GUI() : tk(std::make_unique<TkInterp>()), ui(std::make_unique<UiQueue>()) {
   // Tk's own handler for errors in script callbacks opens a dialog; ours
   // prints the error like every other callback error.
   tk->createCommand("bgerror", [](const std::vector<std::string>& args) {
-    window::reportError(tk::TclError(args.empty() ? std::string() : args.front()));
+    reportError(TclError(args.empty() ? std::string() : args.front()));
   });
   callback("bm_mainWin", [this] { mainWin(); });
   callback("bm_onCloss", [this] { onCloss(); });
@@ -56,9 +58,9 @@ void GUI::loadPicture(std::string& field, const std::string& name, const std::st
 
 void GUI::setIcon(const std::string& path) {
   // X11 takes no .ico bitmap: the icon's PNG image becomes a photo.
-  const std::vector<unsigned char> png = window::readIconPng(path);
+  const std::vector<unsigned char> png = readIconPng(path);
   const std::string icon = tk->eval({"image", "create", "photo", "bm_icon", "-format", "png", "-data",
-                                     tk::Word::bytes(png)});
+                                     TclWord::bytes(png)});
   tk->eval({"wm", "iconphoto", ".", "-default", icon});
 }
 
@@ -67,13 +69,13 @@ void GUI::callback(const std::string& name, std::function<void()> body) {
     try {
       body();
     } catch (const std::exception& error) {
-      window::reportError(error);
+      reportError(error);
     }
   });
 }
 
 void GUI::makeWidget(const std::string& kind, const std::string& path, const Options& options) {
-  std::vector<tk::Word> words{kind, path};
+  std::vector<TclWord> words{kind, path};
   for (const auto& [name, value] : options) {
     words.emplace_back(name);
     words.emplace_back(value);
@@ -84,7 +86,7 @@ void GUI::makeWidget(const std::string& kind, const std::string& path, const Opt
 void GUI::grid(const std::string& path, const Options& options) { makeWidget("grid", path, options); }
 
 void GUI::configure(const std::string& path, const Options& options) {
-  std::vector<tk::Word> words{path, "configure"};
+  std::vector<TclWord> words{path, "configure"};
   for (const auto& [name, value] : options) {
     words.emplace_back(name);
     words.emplace_back(value);
@@ -120,3 +122,5 @@ void GUI::waitForThreads() {
     }
   }
 }
+
+}  // namespace brightmote

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+namespace brightmote {
+
 class Setup;
 
 class GUI final : public AppWindow {
@@ -83,8 +85,8 @@ public:
       shifterB, lbx, lbxTital;
 
   // Declared before the queue: the queue's file handler goes first.
-  std::unique_ptr<tk::Interp> tk;
-  std::unique_ptr<window::UiQueue> ui;
+  std::unique_ptr<TkInterp> tk;
+  std::unique_ptr<UiQueue> ui;
 
 private:
   // A Tcl command that runs `body` as a window callback: an error is
@@ -113,3 +115,5 @@ private:
   std::array<LabelChange, 8> shownLabels_;
   std::optional<bool> shownRefBt_;
 };
+
+}  // namespace brightmote

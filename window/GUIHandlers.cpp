@@ -4,6 +4,8 @@
 #include "link/SetupClass.h"
 #include "platform/Console.h"
 
+namespace brightmote {
+
 namespace {
 
 constexpr std::size_t labelIndex(StatusLabel label) { return static_cast<std::size_t>(label); }
@@ -139,3 +141,5 @@ void GUI::refershW() {
   if (setup) setup->refreshApp.store(false);
   startServer();
 }
+
+}  // namespace brightmote

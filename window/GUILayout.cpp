@@ -1,6 +1,8 @@
 // The main layout that replaces the start picture.
 #include "window/GUI.h"
 
+namespace brightmote {
+
 namespace {
 
 const std::string bigFont = "Helvetica 10 bold";
@@ -94,3 +96,5 @@ void GUI::mainWin() {
   // the only source of status refreshes, starts.
   startServer();
 }
+
+}  // namespace brightmote

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace brightmote {
+
 // Nothing here is caught: a failing step ends the start, and the callback
 // that ran it reports the error. What the earlier steps did stays done, so
 // after a failed bind `soc` holds a socket that doesn't listen, the labels
@@ -20,13 +22,13 @@
 // button starts again.
 void GUI::startServer() {
   platform::println("Starting Server");
-  soc = std::make_shared<platform::Socket>(server::newListeningSocket());
+  soc = std::make_shared<platform::Socket>(newListeningSocket());
   // One look-up serves the bind and the address shown, so the phone is
   // never shown an address the socket doesn't listen on.
   const std::string name = platform::hostName();
   const std::string address = platform::hostAddress(name);
-  soc->bind(address, server::kDevicePort);
-  soc->listen(server::kBacklog);
+  soc->bind(address, kDevicePort);
+  soc->listen(kBacklog);
   hn = name;
   ip = address;
 
@@ -46,11 +48,11 @@ void GUI::startServer() {
 
 // The parameter is the `ip` of the declaration; named apart from the field.
 void GUI::displayQRCode(const std::string& address) {
-  const std::vector<unsigned char> png = qrcode::encodePng(qrcode::addressPicture(address));
-  qrcode::writeFile(png, "qrcode.png");
+  const std::vector<unsigned char> png = encodePng(addressPicture(address));
+  writeFile(png, "qrcode.png");
 
   // The photo takes the very bytes written to the file.
-  const std::string photo = tk->eval({"image", "create", "photo", "-format", "png", "-data", tk::Word::bytes(png)});
+  const std::string photo = tk->eval({"image", "create", "photo", "-format", "png", "-data", TclWord::bytes(png)});
   // Tk names every new photo uniquely, so the label's path follows it;
   // the labels of earlier starts stay beneath the new one.
   const std::string label = ".qrLabel_" + photo;
@@ -59,3 +61,5 @@ void GUI::displayQRCode(const std::string& address) {
   qrImg = photo;
   qrLabel = label;
 }
+
+}  // namespace brightmote

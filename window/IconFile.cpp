@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace window {
+namespace brightmote {
 
 namespace {
 
@@ -29,10 +29,10 @@ std::vector<unsigned char> readIconPng(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     // Worded as Tk words its own "couldn't open" errors.
-    throw tk::TclError("couldn't open \"" + path + "\": " + Tcl_ErrnoMsg(errno));
+    throw TclError("couldn't open \"" + path + "\": " + Tcl_ErrnoMsg(errno));
   }
   const std::vector<unsigned char> data{std::istreambuf_iterator<char>(in), {}};
-  const auto unrecognised = [&] { return tk::TclError("couldn't recognize icon data in \"" + path + "\""); };
+  const auto unrecognised = [&] { return TclError("couldn't recognize icon data in \"" + path + "\""); };
 
   // ICONDIR: reserved 0, type 1 (icon), image count; then 16 bytes per image.
   if (data.size() < 6 || le(data, 0, 2) != 0 || le(data, 2, 2) != 1) throw unrecognised();
@@ -60,4 +60,4 @@ std::vector<unsigned char> readIconPng(const std::string& path) {
   return {first, first + static_cast<std::ptrdiff_t>(bestSize)};
 }
 
-}  // namespace window
+}  // namespace brightmote

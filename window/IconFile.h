@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-namespace window {
+namespace brightmote {
 
 // The PNG data of the largest PNG image in the icon file at `path`.
-// Throws tk::TclError when the file can't be read or holds no PNG image.
+// Throws TclError when the file can't be read or holds no PNG image.
 std::vector<unsigned char> readIconPng(const std::string& path);
 
-}  // namespace window
+}  // namespace brightmote

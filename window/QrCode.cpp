@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace qrcode {
+namespace brightmote {
 namespace {
 
 using qrcodegen::QrCode;
@@ -179,4 +179,4 @@ void writeFile(const std::vector<unsigned char>& bytes, const std::string& path)
 
 void writePng(const Bitmap& picture, const std::string& path) { writeFile(encodePng(picture), path); }
 
-}  // namespace qrcode
+}  // namespace brightmote

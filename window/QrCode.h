@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qrcode {
+namespace brightmote {
 
 // A black-and-white picture, row by row from the top-left corner.
 class Bitmap {
@@ -54,4 +54,4 @@ void writeFile(const std::vector<unsigned char>& bytes, const std::string& path)
 // encodePng, then writeFile.
 void writePng(const Bitmap& picture, const std::string& path);
 
-}  // namespace qrcode
+}  // namespace brightmote

@@ -1,6 +1,6 @@
 #include "window/ServerSocket.h"
 
-namespace server {
+namespace brightmote {
 
 platform::Socket newListeningSocket() {
   platform::Socket socket = platform::Socket::tcp4();
@@ -8,4 +8,4 @@ platform::Socket newListeningSocket() {
   return socket;
 }
 
-}  // namespace server
+}  // namespace brightmote

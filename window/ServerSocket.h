@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace server {
+namespace brightmote {
 
 // The port the phone app connects to, and the listen backlog.
 inline constexpr std::uint16_t kDevicePort = 9999;
@@ -17,4 +17,4 @@ inline constexpr int kBacklog = 5;
 // listener on the same address and port. Throws platform::SystemError.
 platform::Socket newListeningSocket();
 
-}  // namespace server
+}  // namespace brightmote

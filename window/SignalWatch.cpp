@@ -9,7 +9,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace window {
+namespace brightmote {
 
 namespace {
 
@@ -50,4 +50,4 @@ void SignalWatch::onReadable(void* self, int) {
   }
 }
 
-}  // namespace window
+}  // namespace brightmote

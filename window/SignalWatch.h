@@ -7,7 +7,7 @@
 // module then ends the threads and restores the cursors.
 #include <functional>
 
-namespace window {
+namespace brightmote {
 
 // Holds SIGINT, SIGTERM and SIGHUP back in the calling thread and every
 // thread it starts later. Call first thing in main, before any thread.
@@ -28,4 +28,4 @@ private:
   std::function<void(int)> onSignal_;
 };
 
-}  // namespace window
+}  // namespace brightmote

@@ -5,26 +5,26 @@
 
 #include <mutex>
 
-namespace tk {
+namespace brightmote {
 
-Word::Word(std::string_view text)
+TclWord::TclWord(std::string_view text)
     : obj_(Tcl_NewStringObj(text.data(), static_cast<int>(text.size()))) {
   Tcl_IncrRefCount(obj_);
 }
 
-Word::Word(int number) : obj_(Tcl_NewIntObj(number)) { Tcl_IncrRefCount(obj_); }
+TclWord::TclWord(int number) : obj_(Tcl_NewIntObj(number)) { Tcl_IncrRefCount(obj_); }
 
-Word::Word(Tcl_Obj* obj) : obj_(obj) { Tcl_IncrRefCount(obj_); }
+TclWord::TclWord(Tcl_Obj* obj) : obj_(obj) { Tcl_IncrRefCount(obj_); }
 
-Word::Word(const Word& other) : obj_(other.obj_) { Tcl_IncrRefCount(obj_); }
+TclWord::TclWord(const TclWord& other) : obj_(other.obj_) { Tcl_IncrRefCount(obj_); }
 
-Word::~Word() { Tcl_DecrRefCount(obj_); }
+TclWord::~TclWord() { Tcl_DecrRefCount(obj_); }
 
-Word Word::bytes(std::span<const unsigned char> data) {
-  return Word(Tcl_NewByteArrayObj(data.data(), static_cast<int>(data.size())));
+TclWord TclWord::bytes(std::span<const unsigned char> data) {
+  return TclWord(Tcl_NewByteArrayObj(data.data(), static_cast<int>(data.size())));
 }
 
-void Interp::Deleter::operator()(Tcl_Interp* interp) const noexcept { Tcl_DeleteInterp(interp); }
+void TkInterp::Deleter::operator()(Tcl_Interp* interp) const noexcept { Tcl_DeleteInterp(interp); }
 
 namespace {
 
@@ -36,7 +36,7 @@ void requireOk(Tcl_Interp* interp, int code) {
 
 }  // namespace
 
-Interp::Interp() {
+TkInterp::TkInterp() {
   // Tcl finds its encodings and script library only after this, once per process.
   static std::once_flag found;
   std::call_once(found, [] { Tcl_FindExecutable(nullptr); });
@@ -48,24 +48,24 @@ Interp::Interp() {
   eval({"rename", "send", ""});
 }
 
-Interp::~Interp() = default;
+TkInterp::~TkInterp() = default;
 
-std::string Interp::eval(std::initializer_list<Word> words) {
+std::string TkInterp::eval(std::initializer_list<TclWord> words) {
   requireOwnerThread();
-  return eval(std::vector<Word>(words));
+  return eval(std::vector<TclWord>(words));
 }
 
-void Interp::requireOwnerThread() const {
+void TkInterp::requireOwnerThread() const {
   if (std::this_thread::get_id() != owner_) {
     throw std::logic_error("Tcl called from a thread other than the UI thread");
   }
 }
 
-std::string Interp::eval(const std::vector<Word>& words) {
+std::string TkInterp::eval(const std::vector<TclWord>& words) {
   requireOwnerThread();
   std::vector<Tcl_Obj*> objv;
   objv.reserve(words.size());
-  for (const Word& word : words) objv.push_back(word.obj());
+  for (const TclWord& word : words) objv.push_back(word.obj());
   // Evaluated at the global level, like any script callback of Tk.
   requireOk(raw(), Tcl_EvalObjv(raw(), static_cast<int>(objv.size()), objv.data(), TCL_EVAL_GLOBAL));
   return resultText(raw());
@@ -74,7 +74,7 @@ std::string Interp::eval(const std::vector<Word>& words) {
 namespace {
 
 struct CommandData {
-  Interp::Command body;
+  TkInterp::Command body;
 };
 
 int runCommand(ClientData data, Tcl_Interp* interp, int objc, Tcl_Obj* const objv[]) {
@@ -95,7 +95,7 @@ void deleteCommand(ClientData data) { delete static_cast<CommandData*>(data); }
 
 }  // namespace
 
-void Interp::createCommand(const std::string& name, Command body) {
+void TkInterp::createCommand(const std::string& name, Command body) {
   requireOwnerThread();
   auto data = std::make_unique<CommandData>(CommandData{std::move(body)});
   if (!Tcl_CreateObjCommand(raw(), name.c_str(), runCommand, data.get(), deleteCommand)) {
@@ -104,4 +104,4 @@ void Interp::createCommand(const std::string& name, Command body) {
   data.release();  // Tcl owns it now and frees it through deleteCommand
 }
 
-}  // namespace tk
+}  // namespace brightmote

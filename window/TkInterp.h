@@ -19,7 +19,7 @@
 struct Tcl_Interp;
 struct Tcl_Obj;
 
-namespace tk {
+namespace brightmote {
 
 // An error reported by Tcl or Tk; the message is Tcl's own result text.
 class TclError : public std::runtime_error {
@@ -28,39 +28,39 @@ public:
 };
 
 // One word of a command: text, a number or raw bytes (picture data).
-class Word {
+class TclWord {
 public:
-  Word(std::string_view text);
-  Word(const char* text) : Word(std::string_view(text)) {}
-  Word(const std::string& text) : Word(std::string_view(text)) {}
-  Word(int number);
-  static Word bytes(std::span<const unsigned char> data);
-  Word(const Word& other);
-  Word& operator=(const Word&) = delete;
-  ~Word();
+  TclWord(std::string_view text);
+  TclWord(const char* text) : TclWord(std::string_view(text)) {}
+  TclWord(const std::string& text) : TclWord(std::string_view(text)) {}
+  TclWord(int number);
+  static TclWord bytes(std::span<const unsigned char> data);
+  TclWord(const TclWord& other);
+  TclWord& operator=(const TclWord&) = delete;
+  ~TclWord();
   Tcl_Obj* obj() const noexcept { return obj_; }
 
 private:
-  explicit Word(Tcl_Obj* obj);
+  explicit TclWord(Tcl_Obj* obj);
   Tcl_Obj* obj_;
 };
 
-class Interp {
+class TkInterp {
 public:
   // Creates the interpreter, runs Tcl_Init and Tk_Init (which opens the
   // main window "." on $DISPLAY) and removes Tk's `send`, through which
   // any other client of the display could run script in this process.
   // Throws TclError.
-  Interp();
-  ~Interp();
-  Interp(const Interp&) = delete;
-  Interp& operator=(const Interp&) = delete;
+  TkInterp();
+  ~TkInterp();
+  TkInterp(const TkInterp&) = delete;
+  TkInterp& operator=(const TkInterp&) = delete;
 
   // Runs one command made of `words`; returns its result text.
   // Throws TclError with Tcl's message, and std::logic_error, touching
   // nothing of Tcl, when called from another thread than the owner's.
-  std::string eval(std::initializer_list<Word> words);
-  std::string eval(const std::vector<Word>& words);
+  std::string eval(std::initializer_list<TclWord> words);
+  std::string eval(const std::vector<TclWord>& words);
 
   // Makes a Tcl command `name` that runs `body` with the words it was
   // called with (the command name not included). An exception from `body`
@@ -80,4 +80,4 @@ private:
   std::unique_ptr<Tcl_Interp, Deleter> interp_;
 };
 
-}  // namespace tk
+}  // namespace brightmote

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace window {
+namespace brightmote {
 
 UiQueue::UiQueue() : uiThread_(std::this_thread::get_id()) {
   int fds[2];
@@ -71,4 +71,4 @@ std::size_t UiQueue::pendingCount() const {
   return pending_.size();
 }
 
-}  // namespace window
+}  // namespace brightmote

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace window {
+namespace brightmote {
 
 class UiQueue {
 public:
@@ -48,4 +48,4 @@ private:
   bool woken_ = false;  // a wake-up byte is in the pipe and not yet handled
 };
 
-}  // namespace window
+}  // namespace brightmote

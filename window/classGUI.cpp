@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <utility>
 
+using namespace brightmote;
+
 namespace {
 
 std::string executableDir() {
@@ -41,7 +43,7 @@ void pointTkAtItsLibraries() {
 int main() {
   try {
     // Before any thread exists, so that every thread holds them back too.
-    window::holdEndSignals();
+    holdEndSignals();
     pointTkAtItsLibraries();
     platform::X11Desktop desktop;
     desktop.declareDpiAware();
@@ -54,7 +56,7 @@ int main() {
     app.setup = &setup;
 
     int interrupted = 0;
-    const window::SignalWatch signals([&](int signal) {
+    const SignalWatch signals([&](int signal) {
       interrupted = signal;
       app.quit();
     });
@@ -76,7 +78,7 @@ int main() {
     app.waitForThreads();
     return 0;
   } catch (const std::exception& error) {
-    window::reportError(error);
+    reportError(error);
     return 1;
   }
 }

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace bench {
+namespace brightmote::bench {
 namespace {
 
 std::vector<std::byte> frameBytes(const double (&fields)[21]) {
@@ -91,4 +91,4 @@ Options optionsFromArgs(int argc, char** argv, int defaultCount) {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-}  // namespace bench
+}  // namespace brightmote::bench

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace brightmote::bench {
 
 using Clock = std::chrono::steady_clock;
 
@@ -64,4 +64,4 @@ Options optionsFromArgs(int argc, char** argv, int defaultCount);
 
 double seconds(Clock::duration d);
 
-}  // namespace bench
+}  // namespace brightmote::bench

@@ -22,6 +22,8 @@
 #include <string>
 #include <sys/socket.h>
 
+using namespace brightmote;
+
 namespace {
 
 struct CloseDisplay {

@@ -24,6 +24,8 @@
 #include <string>
 #include <thread>
 
+using namespace brightmote;
+
 namespace {
 
 constexpr int kWarmUp = 5;  // per connection: the first frames meet a fresh accept

@@ -21,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace brightmote;
+
 namespace {
 
 // A window that accepts everything and shows nothing.

@@ -24,6 +24,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace brightmote;
+
 namespace {
 
 constexpr double kStartPictureSeconds = 2.5;

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+using namespace brightmote;
+
 namespace {
 
 // A window that only counts what it is handed, as cheap as a hand-over
@@ -32,7 +34,7 @@ void BM_Refresh(benchmark::State& state) {
   std::filesystem::current_path(folder);  // the controller's calibration file lands here
   fakes::FakeDesktop desktop;
   CountingWindow window;
-  ::Setup setup(SetupDeps{&desktop, folder + "/red_dot.cur", {}, {}}, false);
+  brightmote::Setup setup(SetupDeps{&desktop, folder + "/red_dot.cur", {}, {}}, false);
   setup.app = &window;
   setup.keyboard.set("");  // after the first text: nothing printed per pass
   setup.Connection = true;
@@ -62,14 +64,14 @@ void BM_CursorSwapX11(benchmark::State& state) {
     for (int i = 0; i < 1024; ++i) out.write("\x52\x52\xFA\xFF", 4);
     for (int i = 0; i < 128; ++i) out.put('\0');
   }
-  const auto dot = platform::x11cursor::loadCursorFile(file);
+  const auto dot = platform::x11::loadCursorFile(file);
   if (!dot) {
     state.SkipWithError("cursor file not loaded");
     return;
   }
   for (auto _ : state) {
-    platform::x11cursor::installArrow(dot);
-    platform::x11cursor::restoreArrows();
+    platform::x11::installArrow(dot);
+    platform::x11::restoreArrows();
   }
 }
 BENCHMARK(BM_CursorSwapX11)->Unit(benchmark::kMillisecond);

@@ -31,6 +31,8 @@
 #include <string>
 #include <thread>
 
+using namespace brightmote;
+
 namespace {
 
 constexpr auto kGiveUp = std::chrono::seconds(30);

@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace fakes {
+namespace brightmote::fakes {
 namespace {
 
 std::string hex(unsigned value) {
@@ -163,4 +163,4 @@ void FakeDesktop::setVkKeyScan(char c, std::uint16_t value) {
   vk_[static_cast<unsigned char>(c) & 0x7F] = value;
 }
 
-}  // namespace fakes
+}  // namespace brightmote::fakes

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace fakes {
+namespace brightmote::fakes {
 
 class FakeDesktop final : public platform::Desktop {
 public:
@@ -59,4 +59,4 @@ private:
   std::array<std::uint16_t, 128> vk_{};
 };
 
-}  // namespace fakes
+}  // namespace brightmote::fakes

@@ -1,6 +1,6 @@
 #include "tests/fakes/RecordingWindow.h"
 
-namespace fakes {
+namespace brightmote::fakes {
 
 void RecordingWindow::addText(const std::string& text, bool) {
   {
@@ -62,4 +62,4 @@ bool RecordingWindow::waitFor(const std::function<bool(const View&)>& done,
   });
 }
 
-}  // namespace fakes
+}  // namespace brightmote::fakes

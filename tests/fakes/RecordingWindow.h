@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace fakes {
+namespace brightmote::fakes {
 
 class RecordingWindow final : public AppWindow {
 public:
@@ -50,4 +50,4 @@ private:
   int quits_ = 0;
 };
 
-}  // namespace fakes
+}  // namespace brightmote::fakes

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <span>
 
-namespace fuzz {
+namespace brightmote::fuzz {
 
 class FuzzBytes {
 public:
@@ -49,4 +49,4 @@ inline bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
-}  // namespace fuzz
+}  // namespace brightmote::fuzz

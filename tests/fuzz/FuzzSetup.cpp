@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace fuzz {
+namespace brightmote::fuzz {
 
 std::unique_ptr<Setup> makeSetup(fakes::FakeDesktop& desktop) {
   SetupDeps deps;
@@ -17,4 +17,4 @@ void fail(const char* what) {
   std::abort();
 }
 
-}  // namespace fuzz
+}  // namespace brightmote::fuzz

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace fuzz {
+namespace brightmote::fuzz {
 
 std::unique_ptr<Setup> makeSetup(fakes::FakeDesktop& desktop);
 
@@ -22,4 +22,4 @@ std::unique_ptr<Setup> makeSetup(fakes::FakeDesktop& desktop);
     if (!(condition)) ::fuzz::fail(#condition); \
   } while (false)
 
-}  // namespace fuzz
+}  // namespace brightmote::fuzz

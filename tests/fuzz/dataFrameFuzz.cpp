@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+using namespace brightmote;
+
 namespace {
 
 bool isSet(double flag) { return flag != 0; }  // a NaN counts as set
@@ -78,7 +80,7 @@ void checkClipboard(const fakes::FakeDesktop::Calls& calls) {
     if (call.rfind(prefix, 0) != 0 || call == "clipboard failed") continue;
     const std::string text = call.substr(prefix.size());
     FUZZ_CHECK(text.size() <= 23);
-    FUZZ_CHECK(frame::isValidUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+    FUZZ_CHECK(isValidUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
   }
 }
 

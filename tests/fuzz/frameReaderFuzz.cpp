@@ -14,6 +14,8 @@
 #include <sys/socket.h>
 #include <vector>
 
+using namespace brightmote;
+
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the model reads frames in host order");

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace brightmote;
+
 namespace {
 
 struct IconvClose {
@@ -42,7 +44,7 @@ void checkGetKeyboard(Setup& setup, fuzz::FuzzBytes& in) {
 
   std::vector<std::uint8_t> block;
   for (std::size_t i = 0; i < 3; ++i) {
-    if (fields[i] != 0) frame::appendDoubleBytes(fields[i], block);
+    if (fields[i] != 0) appendDoubleBytes(fields[i], block);
   }
   const bool taken = !block.empty() && fields[3] == before + 1;
 
@@ -74,13 +76,13 @@ void checkGetKeyboard(Setup& setup, fuzz::FuzzBytes& in) {
 }
 
 void checkUtf8(std::span<const std::uint8_t> bytes) {
-  FUZZ_CHECK(frame::isValidUtf8(bytes) == iconvAcceptsUtf8(bytes));
+  FUZZ_CHECK(isValidUtf8(bytes) == iconvAcceptsUtf8(bytes));
 }
 
 void checkRealign(std::span<const std::uint8_t> bytes) {
-  const std::vector<double> values = frame::decodeDoubles(std::as_bytes(bytes));
+  const std::vector<double> values = decodeDoubles(std::as_bytes(bytes));
   FUZZ_CHECK(values.size() == bytes.size() / 8);
-  const auto got = frame::realign(values);
+  const auto got = realign(values);
   if (!got) return;
   FUZZ_CHECK(got->size() == values.size() && got->front() == 143.0 && got->back() == 1432.0);
   // The first 143 comes to the front and nothing else moves.

@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 namespace {
 
@@ -118,4 +118,4 @@ std::optional<int> ChildProgram::waitExit(std::chrono::milliseconds timeout) {
   return std::nullopt;
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -9,7 +9,7 @@
 #include <sys/types.h>
 #include <thread>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 class ChildProgram {
 public:
@@ -41,4 +41,4 @@ private:
   std::thread outReader_, errReader_;
 };
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 void put16(std::vector<unsigned char>& out, unsigned value) {
@@ -65,4 +65,4 @@ void writeFile(const std::string& path, const std::vector<unsigned char>& bytes)
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

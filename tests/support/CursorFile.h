@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 // One pixel, alpha not premultiplied.
 struct Bgra {
@@ -25,4 +25,4 @@ std::vector<unsigned char> cursorFileBytes(const CursorPicture& picture = redDot
 
 void writeFile(const std::string& path, const std::vector<unsigned char>& bytes);
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 namespace {
 
@@ -118,4 +118,4 @@ ArrowWindow openArrowWindow(Display* d, int x, int y) {
   return {window, arrow};
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -10,7 +10,7 @@
 
 struct _XDisplay;  // Xlib's Display
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 // A mapped 200 x 200 window of another program at (x, y) that shows the
 // themed arrow, named "left_ptr" as desktop programs name it: what the
@@ -53,4 +53,4 @@ std::optional<WindowBox> waitForRefreshButton(unsigned long top,
 // user's hand would (XTest).
 void clickAt(int x, int y);
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

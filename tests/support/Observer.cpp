@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace x11test {
+namespace brightmote::x11test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -181,4 +181,4 @@ std::optional<std::string> convertClipboard(const std::string& target) {
   }
 }
 
-}  // namespace x11test
+}  // namespace brightmote::x11test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace x11test {
+namespace brightmote::x11test {
 
 struct DisplayCloser {
   void operator()(Display* d) const { XCloseDisplay(d); }
@@ -56,4 +56,4 @@ private:
 // TARGETS comes back as the atom names joined by spaces.
 std::optional<std::string> convertClipboard(const std::string& target);
 
-}  // namespace x11test
+}  // namespace brightmote::x11test

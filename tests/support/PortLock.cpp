@@ -7,7 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 PortLock::PortLock(int port) {
   const std::string path = "/tmp/brightmote-test-port-" + std::to_string(port) + ".lock";
@@ -24,4 +24,4 @@ PortLock::~PortLock() {
 
 void holdProgramPort() { static const PortLock lock(9999); }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -4,7 +4,7 @@
 // the tests of one suite apart; this lock, a file lock in /tmp, keeps test
 // programs of every suite apart. Hold it for as long as a test program may
 // listen on the port.
-namespace testsupport {
+namespace brightmote::testsupport {
 
 class PortLock {
 public:
@@ -22,4 +22,4 @@ private:
 // program exits.
 void holdProgramPort();
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

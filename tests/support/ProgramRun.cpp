@@ -15,10 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace brightmote::testsupport {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace testsupport {
 
 namespace {
 
@@ -149,4 +150,4 @@ bool sayGoodbye(devsim::Device& device, std::chrono::milliseconds timeout) {
   return false;
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -10,11 +10,11 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace devsim {
+namespace brightmote::devsim {
 class Device;
 }
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 // A fresh folder under the working directory holding Images/ and icon/
 // (links, or copies that leave out the files named).
@@ -66,4 +66,4 @@ std::optional<std::string> probeName(const std::string& address,
 // once the PC has read what was there, so a later goodbye lands whole.
 bool sayGoodbye(devsim::Device& device, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 std::optional<std::string> decodeQr(const std::string& path) {
   int out[2];
@@ -68,4 +68,4 @@ std::optional<PngHeader> readPngHeader(const std::string& path) {
   return PngHeader{be32(16), be32(20), head[24], head[25]};
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

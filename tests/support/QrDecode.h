@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 // The texts zbarimg --raw decodes from the picture at `path`, one per
 // line with the line ends removed; nothing when it finds no code or
@@ -22,4 +22,4 @@ struct PngHeader {
 // The IHDR fields of the PNG at `path`; nothing when it isn't a PNG.
 std::optional<PngHeader> readPngHeader(const std::string& path);
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

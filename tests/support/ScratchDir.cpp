@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 ScratchDir::ScratchDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "brightmote-XXXXXX").string();
@@ -33,4 +33,4 @@ void ScratchDir::enter() {
   std::filesystem::current_path(path_);
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

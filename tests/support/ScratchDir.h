@@ -5,7 +5,7 @@
 // directory).
 #include <filesystem>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 class ScratchDir {
 public:
@@ -24,4 +24,4 @@ private:
   std::filesystem::path previous_;
 };
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 RecordingStandIn::RecordingStandIn(const std::string& name) : path_(dir_.path().string()) {
   const auto script = dir_ / name;
@@ -49,4 +49,4 @@ ScopedPath::~ScopedPath() {
   }
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 // PATH is set to `value` until the object goes away.
 class ScopedPath {
@@ -40,4 +40,4 @@ private:
   ScopedPath path_;
 };
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -13,4 +13,4 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
   return true;
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

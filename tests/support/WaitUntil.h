@@ -4,8 +4,8 @@
 #include <chrono>
 #include <functional>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -11,7 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 namespace {
 
@@ -137,4 +137,4 @@ Picture readPng(const std::string& path, Rgb background) {
   return picture;
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

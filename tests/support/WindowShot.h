@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 struct Rgb {
   int r = 0, g = 0, b = 0;
@@ -33,4 +33,4 @@ void writePng(const Picture& picture, const std::string& path);
 // Reads an 8-bit RGB or RGBA PNG; alpha is laid over `background`.
 Picture readPng(const std::string& path, Rgb background = {255, 255, 255});
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 XvfbServer::XvfbServer(int width, int height) {
   int pipeFds[2];
@@ -65,4 +65,4 @@ const std::string& sharedDisplay() {
   return server->display();
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

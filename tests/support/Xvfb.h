@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 class XvfbServer {
 public:
@@ -27,4 +27,4 @@ private:
 // set to it for the process (and so for the programs the tests start).
 const std::string& sharedDisplay();
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

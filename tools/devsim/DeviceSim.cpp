@@ -9,13 +9,13 @@
 #include <sys/socket.h>
 #include <thread>
 
-namespace devsim {
+namespace brightmote::devsim {
 namespace {
 
 Frame emptyFrame() {
   Frame frame{};
-  frame[field::start] = frame::kStart;
-  frame[field::end] = frame::kEnd;
+  frame[field::start] = kFrameStart;
+  frame[field::end] = kFrameEnd;
   return frame;
 }
 
@@ -26,7 +26,7 @@ std::array<double, 3> textBlock(std::string_view bytes) {
   std::array<std::byte, 24> block{};
   block[0] = static_cast<std::byte>(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) block[1 + i] = static_cast<std::byte>(bytes[i]);
-  const std::vector<double> values = frame::decodeDoubles(block);
+  const std::vector<double> values = decodeDoubles(block);
   return {values[0], values[1], values[2]};
 }
 
@@ -76,7 +76,7 @@ Frame kindlessFrame(double field1) {
 std::vector<std::byte> bytesOf(const Frame& f) {
   std::vector<std::uint8_t> raw;
   raw.reserve(kFrameBytes);
-  for (const double value : f) frame::appendDoubleBytes(value, raw);
+  for (const double value : f) appendDoubleBytes(value, raw);
   std::vector<std::byte> bytes(raw.size());
   std::transform(raw.begin(), raw.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
   return bytes;
@@ -175,4 +175,4 @@ Device::Received Device::receiveUntilClosed(std::chrono::milliseconds timeout) {
   }
 }
 
-}  // namespace devsim
+}  // namespace brightmote::devsim

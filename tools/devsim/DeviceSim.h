@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace devsim {
+namespace brightmote::devsim {
 
 constexpr std::size_t kFields = 21;
 constexpr std::size_t kFrameBytes = kFields * 8;
@@ -108,4 +108,4 @@ private:
   platform::Socket socket_;
 };
 
-}  // namespace devsim
+}  // namespace brightmote::devsim

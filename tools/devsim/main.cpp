@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+using namespace brightmote;
+
 namespace {
 
 constexpr const char* kUsage = R"(usage: devsim [--host ADDRESS] [--port PORT] STEP...

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace genimages {
+namespace brightmote::genimages {
 
 Colour Colour::hex(std::uint32_t rgb, double alpha) {
   return {((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha};
@@ -131,4 +131,4 @@ std::function<bool(double, double)> roundedRect(double x0, double y0, double w, 
   };
 }
 
-}  // namespace genimages
+}  // namespace brightmote::genimages

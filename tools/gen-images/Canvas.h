@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace genimages {
+namespace brightmote::genimages {
 
 struct Colour {
   double r = 0, g = 0, b = 0, a = 1;  // 0..1, straight alpha
@@ -45,4 +45,4 @@ std::function<bool(double, double)> circle(double cx, double cy, double radius);
 std::function<bool(double, double)> ring(double cx, double cy, double inner, double outer);
 std::function<bool(double, double)> roundedRect(double x, double y, double w, double h, double radius);
 
-}  // namespace genimages
+}  // namespace brightmote::genimages

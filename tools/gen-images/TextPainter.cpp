@@ -6,7 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace genimages {
+namespace brightmote::genimages {
 
 struct TextPainter::Impl {
   FT_Library library = nullptr;
@@ -56,4 +56,4 @@ void TextPainter::draw(Canvas& canvas, const std::string& text, int pixelSize, d
   }
 }
 
-}  // namespace genimages
+}  // namespace brightmote::genimages

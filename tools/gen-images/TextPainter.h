@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace genimages {
+namespace brightmote::genimages {
 
 class TextPainter {
 public:
@@ -26,4 +26,4 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace genimages
+}  // namespace brightmote::genimages

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace brightmote;
+
 using namespace genimages;
 
 namespace {

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace brightmote {
+
 namespace {
 
 using testsupport::waitUntil;
@@ -69,7 +71,7 @@ protected:
     SetupDeps deps;
     deps.desktop = desktop_.get();
     deps.cursorPath = cursorFile_;
-    setup_ = std::make_unique<::Setup>(std::move(deps), false);
+    setup_ = std::make_unique<brightmote::Setup>(std::move(deps), false);
     setup_->app = &window_;
     setup_->keyboard.set("");  // no "None" on every pass: keeps the test log readable
     window_.hn = "testhost";
@@ -119,7 +121,7 @@ protected:
   std::unique_ptr<platform::X11Desktop> desktop_;
   std::string cursorFile_;
   fakes::RecordingWindow window_;
-  std::unique_ptr<::Setup> setup_;
+  std::unique_ptr<brightmote::Setup> setup_;
   std::uint16_t port_ = 0;
 };
 
@@ -163,3 +165,5 @@ TEST_F(DeviceCursor, ExitStepsPutTheArrowBackWhilePointingIsOn) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -32,9 +32,11 @@
 extern char** environ;
 #include <vector>
 
+namespace brightmote {
+
 namespace {
 
-namespace x11cursor = platform::x11cursor;
+namespace x11 = platform::x11;
 using testsupport::Bgra;
 
 struct DisplayCloser {
@@ -99,7 +101,7 @@ protected:
   }
 
   void TearDown() override {
-    x11cursor::restoreArrows();
+    x11::restoreArrows();
     std::filesystem::remove_all(directory_);
   }
 
@@ -117,7 +119,7 @@ protected:
   }
 
   platform::CursorHandle loadDot() {
-    auto handle = x11cursor::loadCursorFile(writeCursor(testsupport::cursorFileBytes()));
+    auto handle = x11::loadCursorFile(writeCursor(testsupport::cursorFileBytes()));
     EXPECT_TRUE(handle);
     return handle;
   }
@@ -137,12 +139,12 @@ TEST_F(X11CursorTest, DotReplacesTheArrowEverywhereAndRestoreBringsItBack) {
 
   // The installing connection is closed by the time installArrow returns:
   // the dot lives on in the windows that use it.
-  x11cursor::installArrow(loadDot());
+  x11::installArrow(loadDot());
   EXPECT_TRUE(isRedDot(shown())) << "over the root window";
   pointOverWindow();
   EXPECT_TRUE(isRedDot(shown())) << "over another program's arrow";
 
-  x11cursor::restoreArrows();
+  x11::restoreArrows();
   EXPECT_EQ(shown(), standard_) << "over another program's window";
   pointOverRoot();
   EXPECT_EQ(shown(), standard_) << "over the root window";
@@ -150,35 +152,35 @@ TEST_F(X11CursorTest, DotReplacesTheArrowEverywhereAndRestoreBringsItBack) {
 
 TEST_F(X11CursorTest, TheProgramsOwnCursorFileIsTheRedDot) {
   const auto& bytes = curssor::RED_DOT_CUR_BINARY();
-  x11cursor::installArrow(x11cursor::loadCursorFile(writeCursor({bytes.begin(), bytes.end()})));
+  x11::installArrow(x11::loadCursorFile(writeCursor({bytes.begin(), bytes.end()})));
   EXPECT_TRUE(isRedDot(shown()));
 }
 
 TEST_F(X11CursorTest, InstallingTwiceStillRestoresInOneStep) {
-  x11cursor::installArrow(loadDot());
-  x11cursor::installArrow(loadDot());
+  x11::installArrow(loadDot());
+  x11::installArrow(loadDot());
   EXPECT_TRUE(isRedDot(shown()));
-  x11cursor::restoreArrows();
+  x11::restoreArrows();
   EXPECT_EQ(shown(), standard_);
   pointOverRoot();
   EXPECT_EQ(shown(), standard_);
 }
 
 TEST_F(X11CursorTest, RestoreWithoutADotLeavesOtherProgramsArrowAlone) {
-  x11cursor::restoreArrows();
-  x11cursor::restoreArrows();
+  x11::restoreArrows();
+  x11::restoreArrows();
   EXPECT_EQ(shown(), standard_);
 }
 
 TEST_F(X11CursorTest, RestoreAfterTheArrowsOwnerLeftStillWorks) {
   // The program that owned the replaced arrow goes away while the dot is
   // shown; the root window keeps the dot and restore still finds it.
-  x11cursor::installArrow(loadDot());
+  x11::installArrow(loadDot());
   own_.reset(XOpenDisplay(nullptr));
   ASSERT_TRUE(own_);
   pointOverRoot();
   EXPECT_TRUE(isRedDot(shown()));
-  x11cursor::restoreArrows();
+  x11::restoreArrows();
   EXPECT_EQ(shown(), standard_);
 }
 
@@ -188,7 +190,7 @@ TEST_F(X11CursorTest, PixelsArePremultipliedAndHotspotKept) {
     if (x == 6 && y == 7) return Bgra{10, 20, 30, 255};
     return Bgra{};
   };
-  x11cursor::installArrow(x11cursor::loadCursorFile(writeCursor(testsupport::cursorFileBytes(picture, 3, 9))));
+  x11::installArrow(x11::loadCursorFile(writeCursor(testsupport::cursorFileBytes(picture, 3, 9))));
   const Shot s = shown();
   ASSERT_EQ(s.width, 32);
   EXPECT_EQ(s.xhot, 3);
@@ -202,7 +204,7 @@ TEST_F(X11CursorTest, CursorWithoutAlphaTakesItsTransparencyFromTheMask) {
   const auto picture = [](int x, int y) { return x < 4 && y < 4 ? Bgra{0, 0, 255, 255} : Bgra{0, 0, 0, 0}; };
   auto bytes = testsupport::cursorFileBytes(picture);
   for (std::size_t i = 22 + 40; i < 22 + 40 + 4096; i += 4) bytes[i + 3] = 0;
-  x11cursor::installArrow(x11cursor::loadCursorFile(writeCursor(bytes)));
+  x11::installArrow(x11::loadCursorFile(writeCursor(bytes)));
   const Shot s = shown();
   ASSERT_EQ(s.width, 32);
   EXPECT_EQ(s.at(0, 0), 0xFFFF0000u);
@@ -236,14 +238,14 @@ TEST_F(X11CursorTest, AnythingButAOneImage32BitCursorFileGivesNull) {
       {"truncated", std::vector<unsigned char>(valid.begin(), valid.end() - 1)},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(x11cursor::loadCursorFile(writeCursor(c.bytes, "foreign.cur"))) << c.what;
+    EXPECT_FALSE(x11::loadCursorFile(writeCursor(c.bytes, "foreign.cur"))) << c.what;
   }
-  EXPECT_FALSE(x11cursor::loadCursorFile((directory_ / "missing.cur").string())) << "missing";
-  EXPECT_FALSE(x11cursor::loadCursorFile(directory_.string())) << "a folder";
+  EXPECT_FALSE(x11::loadCursorFile((directory_ / "missing.cur").string())) << "missing";
+  EXPECT_FALSE(x11::loadCursorFile(directory_.string())) << "a folder";
   const std::string fifo = (directory_ / "fifo.cur").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_FALSE(x11cursor::loadCursorFile(fifo)) << "a FIFO, read without waiting for a writer";
-  EXPECT_TRUE(x11cursor::loadCursorFile(writeCursor(valid))) << "the valid file itself";
+  EXPECT_FALSE(x11::loadCursorFile(fifo)) << "a FIFO, read without waiting for a writer";
+  EXPECT_TRUE(x11::loadCursorFile(writeCursor(valid))) << "the valid file itself";
 }
 
 TEST_F(X11CursorTest, CallsFromManyThreadsAtOnceEndInAConsistentState) {
@@ -253,16 +255,16 @@ TEST_F(X11CursorTest, CallsFromManyThreadsAtOnceEndInAConsistentState) {
     threads.emplace_back([&dot, t] {
       for (int i = 0; i < 10; ++i) {
         if ((i + t) % 2 == 0)
-          x11cursor::installArrow(dot);
+          x11::installArrow(dot);
         else
-          x11cursor::restoreArrows();
+          x11::restoreArrows();
       }
     });
   }
   for (auto& thread : threads) thread.join();
-  x11cursor::installArrow(dot);
+  x11::installArrow(dot);
   EXPECT_TRUE(isRedDot(shown()));
-  x11cursor::restoreArrows();
+  x11::restoreArrows();
   EXPECT_EQ(shown(), standard_);
 }
 
@@ -276,10 +278,10 @@ TEST(X11CursorChild, Run) {
   if (!job) GTEST_SKIP() << "only runs as a helper process of the tests below";
   const std::string what = job;
   if (what == "restore") {
-    x11cursor::restoreArrows();
+    x11::restoreArrows();
     std::exit(0);  // an orderly end: static objects go away
   }
-  x11cursor::installArrow(x11cursor::loadCursorFile(what));
+  x11::installArrow(x11::loadCursorFile(what));
   std::_Exit(0);  // killed: no restore, no orderly end
 }
 
@@ -320,14 +322,14 @@ XID retainedCursor(Display* d) {
 
 TEST_F(X11CursorTest, RestoreAfterTheInstallingProgramWasKilled) {
   runChild(writeCursor(testsupport::cursorFileBytes()));
-  x11cursor::restoreArrows();
+  x11::restoreArrows();
   EXPECT_EQ(shown(), standard_) << "over another program's window";
   pointOverRoot();
   EXPECT_EQ(shown(), standard_) << "over the root window";
 }
 
 TEST_F(X11CursorTest, ArrowsRestoredAtExitOutliveTheProgram) {
-  x11cursor::installArrow(loadDot());
+  x11::installArrow(loadDot());
   runChild("restore");
   EXPECT_EQ(shown(), standard_) << "over another program's window";
   pointOverRoot();
@@ -357,3 +359,5 @@ TEST_F(X11CursorTest, EachRunReleasesWhatTheLastRunKept) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

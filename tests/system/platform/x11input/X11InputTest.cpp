@@ -19,6 +19,8 @@
 #include <chrono>
 #include <thread>
 
+namespace brightmote {
+
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -71,7 +73,7 @@ protected:
 
   x11test::Observer observer;
   std::unique_ptr<platform::X11Desktop> desktop;
-  ::Setup setup;
+  brightmote::Setup setup;
 };
 
 TEST_F(X11InputTest, VkKeyScanMatchesAWindowsUsLayout) {
@@ -349,3 +351,5 @@ TEST_F(X11InputTest, BackendServesSeveralThreadsAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

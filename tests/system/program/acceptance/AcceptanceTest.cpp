@@ -19,6 +19,8 @@
 #include <memory>
 #include <thread>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::ChildProgram;
@@ -237,3 +239,5 @@ TEST(Acceptance, APhoneAppsWholeSession) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -166,3 +168,5 @@ TEST_F(ProgramCursor, DotWhilePointingIsOnAndTheArrowAfterExit) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

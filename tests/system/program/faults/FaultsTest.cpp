@@ -21,6 +21,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using devsim::Device;
@@ -242,3 +244,5 @@ TEST_F(Faults, ABrokenCalibrationFileEndsStartUpBeforeAnyWindow) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -22,6 +22,8 @@
 #include <thread>
 #include <unistd.h>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using devsim::Device;
@@ -255,3 +257,5 @@ TEST_F(Hostile, EveryAttackLeavesTheProgramServing) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <unistd.h>
 
+namespace brightmote::programtest {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace programtest {
 namespace {
 
 using testsupport::ChildProgram;
@@ -183,4 +184,4 @@ TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {
 }
 
 }  // namespace
-}  // namespace programtest
+}  // namespace brightmote::programtest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace brightmote {
+
 namespace {
 
 struct PathCase {
@@ -28,3 +30,5 @@ TEST(GetPath, JoinsSubFolderAndBundleDirectory) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -13,9 +13,10 @@
 #include <thread>
 #include <unistd.h>
 
+namespace brightmote::windowtest {
+
 namespace fs = std::filesystem;
 
-namespace windowtest {
 
 fs::path sourceDir() {
   const char* dir = std::getenv("BRIGHTMOTE_SOURCE_DIR");
@@ -65,7 +66,7 @@ void WindowTest::SetUp() {
   SetupDeps deps;
   deps.desktop = &desktop;
   deps.cursorPath = (fs::current_path() / "red_dot.cur").string();
-  setup = std::make_unique<::Setup>(std::move(deps), false);
+  setup = std::make_unique<brightmote::Setup>(std::move(deps), false);
 }
 
 void WindowTest::TearDown() {
@@ -90,4 +91,4 @@ void WindowTest::openMainLayout() {
   app->tk->eval({"bm_mainWin"});
 }
 
-}  // namespace windowtest
+}  // namespace brightmote::windowtest

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace windowtest {
+namespace brightmote::windowtest {
 
 // The checkout's Images/ and icon/ folders.
 std::filesystem::path sourceDir();
@@ -37,11 +37,11 @@ protected:
   void openWindow();
   // The window's main layout at once, without the 2.5 s start picture.
   void openMainLayout();
-  std::string tcl(std::initializer_list<tk::Word> words) { return app->tk->eval(words); }
+  std::string tcl(std::initializer_list<TclWord> words) { return app->tk->eval(words); }
 
   fakes::FakeDesktop desktop;
-  std::unique_ptr<::Setup> setup;
+  std::unique_ptr<brightmote::Setup> setup;
   std::unique_ptr<GUI> app;
 };
 
-}  // namespace windowtest
+}  // namespace brightmote::windowtest

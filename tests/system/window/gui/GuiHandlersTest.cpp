@@ -14,10 +14,11 @@
 #include <thread>
 #include <unistd.h>
 
+namespace brightmote::windowtest {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace windowtest {
 namespace {
 
 class GuiHandlers : public WindowTest {
@@ -188,4 +189,4 @@ TEST_F(GuiHandlers, RefreshStartsTheServerAgain) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace brightmote::windowtest

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace windowtest {
+namespace brightmote::windowtest {
 namespace {
 
 class GuiLayout : public WindowTest {
@@ -117,4 +117,4 @@ TEST_F(GuiLayout, CloseIsOursAndTheGridKeepsItsSizeAtTheTopLeft) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace brightmote::windowtest

@@ -12,9 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace brightmote::windowtest {
+
 using namespace std::chrono_literals;
 
-namespace windowtest {
 namespace {
 
 // Port 9999 taken on every address, by a listener that is not ours.
@@ -98,4 +99,4 @@ TEST_F(GuiServerFailure, ClosingWithNoConnectionThreadEndsTheLoop) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace brightmote::windowtest

@@ -8,10 +8,11 @@
 #include <fstream>
 #include <unistd.h>
 
+namespace brightmote::windowtest {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace windowtest {
 namespace {
 
 using GuiStart = WindowTest;
@@ -81,7 +82,7 @@ TEST_F(GuiStart, AMissingOrBrokenFileEndsConstruction) {
     try {
       GUI window;
       ADD_FAILURE() << c.file << ": no error";
-    } catch (const tk::TclError& error) {
+    } catch (const TclError& error) {
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
     fs::current_path(home);
@@ -102,4 +103,4 @@ TEST_F(GuiStart, ClosingDuringTheStartPictureEndsTheLoopWithoutAServer) {
 }
 
 }  // namespace
-}  // namespace windowtest
+}  // namespace brightmote::windowtest

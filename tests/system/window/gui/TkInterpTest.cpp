@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace brightmote {
+
 namespace {
 
 class TkInterpTest : public ::testing::Test {
@@ -15,7 +17,7 @@ protected:
 };
 
 TEST_F(TkInterpTest, WordsAreNeverRunAsScript) {
-  tk::Interp interp;
+  TkInterp interp;
   const std::filesystem::path marker = std::filesystem::current_path() / "ran-by-tcl";
   std::filesystem::remove(marker);
   const std::string hostile = "[exec touch " + marker.string() + "] $env(HOME) {unbalanced \\";
@@ -28,23 +30,23 @@ TEST_F(TkInterpTest, WordsAreNeverRunAsScript) {
 }
 
 TEST_F(TkInterpTest, SendIsRemoved) {
-  tk::Interp interp;
+  TkInterp interp;
   EXPECT_EQ(interp.eval({"info", "commands", "send"}), "");
-  EXPECT_THROW(interp.eval({"send", "other", "exit"}), tk::TclError);
+  EXPECT_THROW(interp.eval({"send", "other", "exit"}), TclError);
 }
 
 TEST_F(TkInterpTest, ErrorsCarryTclsMessage) {
-  tk::Interp interp;
+  TkInterp interp;
   try {
     interp.eval({"image", "create", "photo", "-file", "no/such.png"});
     FAIL() << "no error raised";
-  } catch (const tk::TclError& error) {
+  } catch (const TclError& error) {
     EXPECT_STREQ(error.what(), "couldn't open \"no/such.png\": no such file or directory");
   }
 }
 
 TEST_F(TkInterpTest, CommandsGetTheirWordsAndReportExceptions) {
-  tk::Interp interp;
+  TkInterp interp;
   std::vector<std::string> seen;
   interp.createCommand("probe", [&](const std::vector<std::string>& args) {
     seen = args;
@@ -55,7 +57,7 @@ TEST_F(TkInterpTest, CommandsGetTheirWordsAndReportExceptions) {
   try {
     interp.eval({"probe", "fail"});
     FAIL() << "no error raised";
-  } catch (const tk::TclError& error) {
+  } catch (const TclError& error) {
     EXPECT_STREQ(error.what(), "it failed");
   }
 }
@@ -65,11 +67,11 @@ TEST_F(TkInterpTest, CommandsGetTheirWordsAndReportExceptions) {
 namespace {
 
 TEST_F(TkInterpTest, RefusesCallsFromOtherThreads) {
-  tk::Interp interp;
+  TkInterp interp;
   bool refused = false;
   std::thread other([&] {
     try {
-      interp.eval(std::vector<tk::Word>{});
+      interp.eval(std::vector<TclWord>{});
     } catch (const std::logic_error&) {
       refused = true;
     }
@@ -80,3 +82,5 @@ TEST_F(TkInterpTest, RefusesCallsFromOtherThreads) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

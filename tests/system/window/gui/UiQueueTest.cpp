@@ -9,6 +9,8 @@
 #include <map>
 #include <thread>
 
+namespace brightmote {
+
 namespace {
 
 using windowtest::pumpUntil;
@@ -16,11 +18,11 @@ using windowtest::pumpUntil;
 class UiQueueTest : public ::testing::Test {
 protected:
   void SetUp() override { testsupport::sharedDisplay(); }
-  tk::Interp interp;  // the notifier the queue registers with
+  TkInterp interp;  // the notifier the queue registers with
 };
 
 TEST_F(UiQueueTest, RunsEveryPostOnTheUiThreadInOrderPerThread) {
-  window::UiQueue queue;
+  UiQueue queue;
   constexpr int threads = 4, perThread = 2000;
   std::map<int, std::vector<int>> seen;
   bool offThread = false;
@@ -49,7 +51,7 @@ TEST_F(UiQueueTest, RunsEveryPostOnTheUiThreadInOrderPerThread) {
 }
 
 TEST_F(UiQueueTest, PostingNeverWaitsForTheUiThread) {
-  window::UiQueue queue;
+  UiQueue queue;
   int ran = 0;
   // The UI thread runs nothing meanwhile: posting must still complete.
   std::thread poster([&] {
@@ -61,7 +63,7 @@ TEST_F(UiQueueTest, PostingNeverWaitsForTheUiThread) {
 }
 
 TEST_F(UiQueueTest, AFailingItemIsReportedAndTheRestRuns) {
-  window::UiQueue queue;
+  UiQueue queue;
   std::vector<int> ran;
   testing::internal::CaptureStderr();
   std::thread poster([&] {
@@ -77,3 +79,5 @@ TEST_F(UiQueueTest, AFailingItemIsReportedAndTheRestRuns) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

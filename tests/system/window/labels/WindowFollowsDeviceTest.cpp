@@ -28,6 +28,8 @@
 #include <string>
 #include <thread>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -59,7 +61,7 @@ protected:
     deps.desktop = desktop_.get();
     deps.cursorPath = (fs::current_path() / "red_dot.cur").string();
     fs::remove(deps.cursorPath);
-    setup_ = std::make_unique<::Setup>(std::move(deps), false);
+    setup_ = std::make_unique<brightmote::Setup>(std::move(deps), false);
     app_ = std::make_unique<GUI>();
     setup_->app = app_.get();
     app_->setup = setup_.get();
@@ -116,7 +118,7 @@ protected:
 
   std::unique_ptr<Display, DisplayCloser> observer_;
   std::unique_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<::Setup> setup_;
+  std::unique_ptr<brightmote::Setup> setup_;
   std::unique_ptr<GUI> app_;
 };
 
@@ -169,3 +171,5 @@ TEST_F(WindowFollowsDevice, LabelsAndTheDotFollowTheFrames) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -38,6 +38,8 @@
 
 extern char** environ;
 
+namespace brightmote {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -143,7 +145,7 @@ protected:
     testsupport::sharedDisplay();
     linkResources();
     fs::remove_all("qrcode.png");
-    setup_ = std::make_unique<::Setup>(SetupDeps{&desktop_, "red_dot.cur", {}, {}}, false);
+    setup_ = std::make_unique<brightmote::Setup>(SetupDeps{&desktop_, "red_dot.cur", {}, {}}, false);
     gui_ = std::make_unique<GUI>();
     setup_->app = gui_.get();
     gui_->setup = setup_.get();
@@ -205,7 +207,7 @@ protected:
   }
 
   fakes::FakeDesktop desktop_;
-  std::unique_ptr<::Setup> setup_;
+  std::unique_ptr<brightmote::Setup> setup_;
   std::unique_ptr<GUI> gui_;
 };
 
@@ -262,7 +264,7 @@ TEST_F(ServerStart, TakenPortLeavesNoServerAndRefreshRetries) {
   const std::string address = platform::hostAddress(platform::hostName());
   // The other program sets SO_REUSEADDR too, so the connections that
   // earlier tests left lingering on the port don't stop it binding.
-  auto blocker = std::make_unique<platform::Socket>(server::newListeningSocket());
+  auto blocker = std::make_unique<platform::Socket>(newListeningSocket());
   blocker->bind(address, kPort);
   blocker->listen(5);
 
@@ -392,3 +394,5 @@ TEST_F(ServerStart, HostNameWithScriptCharactersShowsAsItIs) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

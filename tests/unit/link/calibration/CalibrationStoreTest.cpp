@@ -9,6 +9,8 @@
 #include <sstream>
 #include <vector>
 
+namespace brightmote {
+
 namespace {
 
 class CalibrationStore : public ::testing::Test {
@@ -184,3 +186,5 @@ TEST_F(CalibrationStore, UpdateFailuresLeaveTheFileAsItWas) {
   expectError(master, {1, 2, 3, 4, 5, 6}, "Could not open for rewriting database.txt: [Errno 2]");
   EXPECT_FALSE(std::filesystem::exists(dataBase::FILE_NAME));
 }
+
+}  // namespace brightmote

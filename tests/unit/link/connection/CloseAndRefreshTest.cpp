@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -173,4 +173,4 @@ TEST_F(CloseAndRefresh, AcceptOnAClosedSocketFailsAtOnceEveryTime) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -208,4 +208,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadNameCase>& p) { return std::string(p.param.label); });
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 ConnectionTest::ConnectionTest() {
   SetupDeps deps;
@@ -21,7 +21,7 @@ ConnectionTest::ConnectionTest() {
   deps.sleep = [](double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 0.02)));
   };
-  setup = std::make_unique<::Setup>(std::move(deps), false);
+  setup = std::make_unique<brightmote::Setup>(std::move(deps), false);
   setup->app = &window;
   setup->threadStarted = [this](const std::string& operation) {
     if (operation == "setApp") ++refreshes;
@@ -108,4 +108,4 @@ bool ConnectionTest::waitForLog(const std::string& line, int times) const {
   }, std::chrono::seconds(20));
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 class ConnectionTest : public ::testing::Test {
 protected:
@@ -60,7 +60,7 @@ protected:
   ConsoleCapture console;  // first in, last out: it outlives every printer
   fakes::FakeDesktop desktop;
   fakes::RecordingWindow window;
-  std::unique_ptr<::Setup> setup;
+  std::unique_ptr<brightmote::Setup> setup;
   std::uint16_t port = 0;
   std::atomic<int> refreshes{0};  // setApp workers started
 
@@ -70,4 +70,4 @@ private:
   std::function<void(double)> hook_;
 };
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 // Lines that settle() writes to find the end of what was written before.
@@ -131,4 +131,4 @@ bool ConsoleCapture::waitForLine(const std::string& line, int times, std::chrono
       timeout);
 }
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

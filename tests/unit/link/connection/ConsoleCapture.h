@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 
 class ConsoleCapture {
 public:
@@ -52,4 +52,4 @@ private:
   mutable std::atomic<int> markCount_{0};
 };
 
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -11,7 +11,7 @@
 #include <limits>
 #include <thread>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -160,4 +160,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BadFrameCase>& p) { return std::string(p.param.label); });
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <sys/wait.h>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 struct ProgramRun {
@@ -60,4 +60,4 @@ TEST_F(DevsimProgram, AFailedStepEndsWithStatusOne) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -137,4 +137,4 @@ TEST_F(SilenceTimer, AResetDeviceIsReportedThenDroppedBySilence) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

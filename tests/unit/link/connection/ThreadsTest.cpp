@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-namespace testsupport {
+namespace brightmote::testsupport {
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,7 +51,7 @@ protected:
       sleeps.push_back(seconds);
       if (onSleep) onSleep();
     };
-    setup = std::make_unique<::Setup>(std::move(deps), false);
+    setup = std::make_unique<brightmote::Setup>(std::move(deps), false);
     setup->app = &window;
   }
   ~Threads() override {
@@ -79,7 +79,7 @@ protected:
   ConsoleCapture console;
   fakes::FakeDesktop desktop;
   fakes::RecordingWindow window;
-  std::unique_ptr<::Setup> setup;
+  std::unique_ptr<brightmote::Setup> setup;
   std::vector<double> sleeps;        // written only by the end wait's thread
   std::function<void()> onSleep;     // set before that thread starts
 };
@@ -241,4 +241,4 @@ TEST_F(Threads, EndedRecordsAreReleasedRunningOnesKept) {
 }
 
 }  // namespace
-}  // namespace testsupport
+}  // namespace brightmote::testsupport

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <memory>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -33,10 +35,10 @@ protected:
   }
 
   // Builds a controller and returns what it printed.
-  std::string construct(bool cmd, std::unique_ptr<::Setup>* out = nullptr) {
+  std::string construct(bool cmd, std::unique_ptr<brightmote::Setup>* out = nullptr) {
     CaptureStdout();
     try {
-      auto setup = std::make_unique<::Setup>(SetupDeps{&desktop, cursor.string(), {}, {}}, cmd);
+      auto setup = std::make_unique<brightmote::Setup>(SetupDeps{&desktop, cursor.string(), {}, {}}, cmd);
       if (out) *out = std::move(setup);
     } catch (...) {
       GetCapturedStdout();
@@ -70,7 +72,7 @@ TEST_F(Construction, LaterStartsWriteNothingAndReadTheCalibrationFile) {
   construct(true);
   const auto written = fs::last_write_time(cursor);
   std::ofstream(dataBase::FILE_NAME, std::ios::binary) << "1 2 3 4 5 6\r\n";
-  std::unique_ptr<::Setup> setup;
+  std::unique_ptr<brightmote::Setup> setup;
   EXPECT_EQ(construct(true, &setup), kAttempt + kSucceeded + defCommand2 + "\nnetsh ran\n" + defCommand3 +
                                          "\nnetsh ran\n");
   EXPECT_EQ(fs::last_write_time(cursor), written);
@@ -108,7 +110,7 @@ TEST_F(Construction, MissingCommandProgramEndsConstructionBeforeTheCalibrationFi
   const testsupport::ScratchDir empty;
   const testsupport::ScopedPath path(empty.path().string());
   CaptureStdout();
-  EXPECT_THROW(::Setup(SetupDeps{&desktop, cursor.string(), {}, {}}, true), platform::SystemError);
+  EXPECT_THROW(brightmote::Setup(SetupDeps{&desktop, cursor.string(), {}, {}}, true), platform::SystemError);
   EXPECT_EQ(GetCapturedStdout(), kAttempt + extractingLines() + kSucceeded + defCommand2 + "\n");
   EXPECT_FALSE(fs::exists(dataBase::FILE_NAME));
 }
@@ -124,10 +126,10 @@ TEST_F(Construction, UnreadableCalibrationLineEndsConstruction) {
 }
 
 TEST_F(Construction, StartState) {
-  std::unique_ptr<::Setup> setup;
+  std::unique_ptr<brightmote::Setup> setup;
   const double before = static_cast<double>(std::time(nullptr));
   construct(false, &setup);
-  const ::Setup& s = *setup;
+  const brightmote::Setup& s = *setup;
   EXPECT_EQ(s.app, nullptr);
   for (const bool flag : {s.Connection.load(), s.endTask.load(), s.refreshApp.load(), s.cursorDot.load(), s.Done,
                           s.codePressedL, s.codePressedR, s.pointadded, s.isNoneRecieved}) {
@@ -159,7 +161,9 @@ TEST_F(Construction, StartState) {
 
 TEST_F(Construction, ClockComesFromTheDeps) {
   CaptureStdout();
-  const ::Setup setup(SetupDeps{&desktop, cursor.string(), [] { return 1234.5; }, {}}, false);
+  const brightmote::Setup setup(SetupDeps{&desktop, cursor.string(), [] { return 1234.5; }, {}}, false);
   GetCapturedStdout();
   EXPECT_EQ(setup.noneRecieveTime, 1234.5);
 }
+
+}  // namespace brightmote

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -291,3 +293,5 @@ TEST_F(CursorFile, RestoreReloadsTheStandardCursors) {
   curssor::restore_default_cursor(desktop);
   EXPECT_EQ(desktop.takeCalls(), (fakes::FakeDesktop::Calls{"cursor reload"}));
 }
+
+}  // namespace brightmote

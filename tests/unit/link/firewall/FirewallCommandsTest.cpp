@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sys/wait.h>
 
+namespace brightmote {
+
 namespace fs = std::filesystem;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -148,3 +150,5 @@ TEST(CommandLine, ChildInheritsTheConsoleButNoneOfOurSockets) {
   EXPECT_NE(fds.find(" 1 -> " + listing), std::string::npos) << fds;
   EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
 }
+
+}  // namespace brightmote

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+namespace brightmote {
+
 using frametest::dataFrame;
 using frametest::FrameReader;
 using frametest::textFields;
@@ -59,7 +61,7 @@ TEST_F(StoringFrames, FieldsLandInTheController) {
   DeviceFrame f = dataFrame();
   f[12] = 101.9;
   setup->setValues(f);
-  const ::Setup& s = *setup;
+  const brightmote::Setup& s = *setup;
   EXPECT_EQ(s.Gyro.En.load(), 1);
   EXPECT_EQ(s.Gyro.gyroX.load(), -f[2]);
   EXPECT_EQ(s.Gyro.gyroY.load(), -f[3]);
@@ -210,3 +212,5 @@ TEST_F(LostFrames, CountedFromTheFrameCounter) {
     EXPECT_EQ(setup->lastITER, step.last) << step.itera;
   }
 }
+
+}  // namespace brightmote

@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 
-namespace frametest {
+namespace brightmote::frametest {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -27,7 +27,7 @@ std::vector<double> dataFrame(double salt) {
 
 std::vector<std::byte> bytesOf(const std::vector<double>& values) {
   std::vector<std::uint8_t> raw;
-  for (const double v : values) frame::appendDoubleBytes(v, raw);
+  for (const double v : values) appendDoubleBytes(v, raw);
   std::vector<std::byte> bytes(raw.size());
   std::memcpy(bytes.data(), raw.data(), raw.size());
   return bytes;
@@ -48,7 +48,7 @@ std::array<double, 3> textFields(const std::vector<std::uint8_t>& block) {
 void FrameReader::SetUp() {
   work.enter();
   CaptureStdout();
-  setup = std::make_unique<::Setup>(SetupDeps{&desktop, (work / "red_dot.cur").string(), {}, {}}, false);
+  setup = std::make_unique<brightmote::Setup>(SetupDeps{&desktop, (work / "red_dot.cur").string(), {}, {}}, false);
   GetCapturedStdout();
   setup->app = &window;
 
@@ -85,4 +85,4 @@ std::optional<DeviceFrame> FrameReader::read(std::string* console) {
   return result;
 }
 
-}  // namespace frametest
+}  // namespace brightmote::frametest

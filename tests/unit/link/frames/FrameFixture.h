@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace frametest {
+namespace brightmote::frametest {
 
 // The 21 values of a data frame, each field distinct and none a marker.
 std::vector<double> dataFrame(double salt = 0);
@@ -40,10 +40,10 @@ protected:
   testsupport::ScratchDir work;
   fakes::FakeDesktop desktop;
   fakes::RecordingWindow window;
-  std::unique_ptr<::Setup> setup;
+  std::unique_ptr<brightmote::Setup> setup;
   platform::Socket listener;
   platform::Socket device;
   platform::Socket ct;
 };
 
-}  // namespace frametest
+}  // namespace brightmote::frametest

@@ -5,6 +5,8 @@
 #include <thread>
 #include <sys/socket.h>
 
+namespace brightmote {
+
 using frametest::bytesOf;
 using frametest::dataFrame;
 using frametest::FrameReader;
@@ -152,3 +154,5 @@ TEST_F(FrameReader, EveryReceiveOnAClosedConnectionReportsAgain) {
   EXPECT_FALSE(read(&console).has_value());
   EXPECT_EQ(console, "[Errno 9] Bad file descriptor\nConnection Error\n");
 }
+
+}  // namespace brightmote

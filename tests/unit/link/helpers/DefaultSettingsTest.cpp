@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace brightmote {
+
 TEST(DefaultSettings, EveryFieldHasItsBuiltInValue) {
   const defData d;
   EXPECT_EQ(d.mSpeed, 10);
@@ -39,3 +41,5 @@ TEST(DefaultSettings, EachRecordOwnsItsMaps) {
   EXPECT_EQ(second.CalbOffHead.at("master"), 0);
   EXPECT_EQ(second.CalboffPitch.count("other"), 0u);
 }
+
+}  // namespace brightmote

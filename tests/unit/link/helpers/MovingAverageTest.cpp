@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace brightmote {
+
 TEST(MovingAverage, EmptyWindowHasNoMean) {
   const Moving_Average ma(10, 20);
   EXPECT_TRUE(std::isnan(ma.X()));
@@ -74,3 +76,5 @@ TEST(MovingAverage, InfinitiesTakePartInTheMean) {
   EXPECT_TRUE(std::isnan(ma.X()));
   EXPECT_EQ(ma.Y(), 2);
 }
+
+}  // namespace brightmote

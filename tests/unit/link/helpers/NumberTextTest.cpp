@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+namespace brightmote {
+
 TEST(NumberText, ShortestTextWithADecimalDigit) {
   const struct {
     double value;
@@ -23,3 +25,5 @@ TEST(NumberText, ReadsBackAsTheSameDouble) {
     EXPECT_EQ(back, value) << text;
   }
 }
+
+}  // namespace brightmote

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+namespace brightmote {
+
 namespace {
 
 vecCalc loaded(Vector3 a, Vector3 m) {
@@ -112,3 +114,5 @@ TEST(Orientation, EmptyCalculatorCannotBeRead) {
   accOnly.acc = Vector3{1, 1, 1};
   EXPECT_THROW(accOnly.pitch(), std::logic_error);
 }
+
+}  // namespace brightmote

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+namespace brightmote {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -194,7 +196,7 @@ protected:
     deps.cursorPath = "red_dot.cur";
     deps.now = fastClock;
     deps.sleep = [](double) {};  // key pauses would only slow the table down
-    setup = std::make_unique<::Setup>(std::move(deps), /*CMD=*/false);
+    setup = std::make_unique<brightmote::Setup>(std::move(deps), /*CMD=*/false);
     setup->app = &window;
     auto soc = std::make_shared<platform::Socket>(platform::Socket::tcp4());
     soc->bind("127.0.0.1", 0);
@@ -237,7 +239,7 @@ protected:
 
   fakes::FakeDesktop desktop;
   fakes::RecordingWindow window;
-  std::unique_ptr<::Setup> setup;
+  std::unique_ptr<brightmote::Setup> setup;
   std::uint16_t port = 0;
 };
 
@@ -250,7 +252,7 @@ TEST_P(HostileDevice, NextDeviceIsServedAndCloseStillEnds) {
     if (call.rfind("clipboard ", 0) != 0) continue;
     const std::string text = call.substr(10);
     EXPECT_LE(text.size(), 23u) << call;
-    EXPECT_TRUE(frame::isValidUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) << call;
+    EXPECT_TRUE(isValidUtf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) << call;
   }
 
   setup->endTask = true;
@@ -262,3 +264,5 @@ INSTANTIATE_TEST_SUITE_P(Attacks, HostileDevice, ::testing::ValuesIn(attacks()),
                          [](const auto& attack) { return std::string(attack.param.name); });
 
 }  // namespace
+
+}  // namespace brightmote

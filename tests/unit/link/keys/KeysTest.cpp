@@ -10,6 +10,8 @@
 #include <cmath>
 #include <mutex>
 
+namespace brightmote {
+
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -48,7 +50,7 @@ protected:
   fakes::FakeDesktop desktop;
   std::mutex mutex;
   std::vector<std::size_t> pauses;
-  ::Setup setup;
+  brightmote::Setup setup;
 };
 
 std::string down(unsigned vk) {
@@ -275,3 +277,5 @@ TEST_F(KeysTest, ClipboardFailureSendsNoPasteAndDropsTheText) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <limits>
 
+namespace brightmote {
+
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -38,7 +40,7 @@ protected:
   }
 
   fakes::FakeDesktop desktop;
-  ::Setup setup;
+  brightmote::Setup setup;
 };
 
 TEST(RoundTenth, FollowsTheExactBinaryValueWithTiesToEven) {
@@ -207,3 +209,5 @@ TEST_F(PointerTest, UnplaceableTargetSkipsTheMotionAndSaysSoOncePerRun) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

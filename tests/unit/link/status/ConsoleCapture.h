@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace statustest {
+namespace brightmote::statustest {
 
 class ConsoleCapture {
 public:
@@ -42,4 +42,4 @@ private:
   int saved_ = -1;
 };
 
-}  // namespace statustest
+}  // namespace brightmote::statustest

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+namespace brightmote {
+
 namespace {
 
 using statustest::ConsoleCapture;
@@ -64,7 +66,7 @@ protected:
   void SetUp() override {
     cursorFile_ = std::filesystem::absolute("overlap_dot.cur").string();
     std::ofstream(cursorFile_, std::ios::binary) << "the fake desktop loads any file";
-    setup_ = std::make_unique<::Setup>(SetupDeps{&slowDesktop_, cursorFile_, {}, {}}, false);
+    setup_ = std::make_unique<brightmote::Setup>(SetupDeps{&slowDesktop_, cursorFile_, {}, {}}, false);
     setup_->app = &window_;
     setup_->keyboard.set("");  // nothing waiting: the refreshes print nothing for it
     desktop_.takeCalls();
@@ -91,7 +93,7 @@ protected:
   SlowCursorDesktop slowDesktop_{desktop_};
   fakes::RecordingWindow window_;
   std::string cursorFile_;
-  std::unique_ptr<::Setup> setup_;
+  std::unique_ptr<brightmote::Setup> setup_;
 };
 
 TEST_F(OverlappingRefreshes, EveryReceivedTextIsShownAndPrintedExactlyOnce) {
@@ -196,3 +198,5 @@ TEST_F(OverlappingRefreshes, CursorFlagAlwaysMatchesTheInstalledCursor) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

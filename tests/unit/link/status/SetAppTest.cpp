@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace brightmote {
+
 namespace {
 
 using statustest::ConsoleCapture;
@@ -50,7 +52,7 @@ protected:
   void SetUp() override {
     cursorFile_ = std::filesystem::absolute("red_dot.cur").string();
     std::ofstream(cursorFile_, std::ios::binary) << "the fake desktop loads any file";
-    setup_ = std::make_unique<::Setup>(SetupDeps{&desktop_, cursorFile_, {}, {}}, false);
+    setup_ = std::make_unique<brightmote::Setup>(SetupDeps{&desktop_, cursorFile_, {}, {}}, false);
     setup_->app = &window_;
     desktop_.takeCalls();
   }
@@ -81,7 +83,7 @@ protected:
   fakes::FakeDesktop desktop_;
   fakes::RecordingWindow window_;
   std::string cursorFile_;
-  std::unique_ptr<::Setup> setup_;  // ::, not gtest's Test::Setup
+  std::unique_ptr<brightmote::Setup> setup_;  // ::, not gtest's Test::Setup
 };
 
 TEST_F(StatusRefresh, FirstRefreshAfterStartShowsEverythingOff) {
@@ -259,3 +261,5 @@ TEST_F(StatusRefresh, ConnectionThatEndsWhilePointingLeavesTheDot) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

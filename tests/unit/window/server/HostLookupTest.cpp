@@ -7,6 +7,8 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 
+namespace brightmote {
+
 using platform::HostFacts;
 using platform::InterfaceAddress;
 
@@ -120,3 +122,5 @@ TEST(HostLookupOnThisMachine, AddressIsOwnAndReachable) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

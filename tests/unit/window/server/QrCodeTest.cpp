@@ -8,13 +8,15 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace brightmote {
+
 namespace {
 
 class QrFile : public testing::TestWithParam<std::string> {};
 
 TEST_P(QrFile, DecodesToExactlyTheAddress) {
   const std::string& address = GetParam();
-  qrcode::writePng(qrcode::addressPicture(address), "qrcode.png");
+  writePng(addressPicture(address), "qrcode.png");
 
   EXPECT_EQ(testsupport::decodeQr("qrcode.png"), address);
   const auto header = testsupport::readPngHeader("qrcode.png");
@@ -30,16 +32,16 @@ INSTANTIATE_TEST_SUITE_P(Addresses, QrFile,
                                          "127.0.0.1"));
 
 // Module (x, y) of the full-size symbol, quiet zone left out.
-bool module(const qrcode::Bitmap& symbol, int x, int y) {
-  const int at = (x + qrcode::kQuietModules) * qrcode::kModulePixels + qrcode::kModulePixels / 2;
-  const int down = (y + qrcode::kQuietModules) * qrcode::kModulePixels + qrcode::kModulePixels / 2;
+bool module(const Bitmap& symbol, int x, int y) {
+  const int at = (x + kQuietModules) * kModulePixels + kModulePixels / 2;
+  const int down = (y + kQuietModules) * kModulePixels + kModulePixels / 2;
   return symbol.dark(at, down);
 }
 
 TEST(QrSymbol, IsVersionOneAtLevelLWithQuietZone) {
   for (const char* address : {"1.2.3.4", "192.168.100.200", "255.255.255.255"}) {
     SCOPED_TRACE(address);
-    const qrcode::Bitmap symbol = qrcode::renderSymbol(address);
+    const Bitmap symbol = renderSymbol(address);
     ASSERT_EQ(symbol.width(), 290);
     ASSERT_EQ(symbol.height(), 290);
     // The level sits in the two top bits of the format information, which
@@ -62,9 +64,9 @@ TEST(QrSymbol, IsVersionOneAtLevelLWithQuietZone) {
 }
 
 TEST(QrSymbol, RejectsTextOutsideOneVersionOneSegment) {
-  EXPECT_THROW(qrcode::renderSymbol("fe80::1"), std::invalid_argument);               // lower case
-  EXPECT_THROW(qrcode::renderSymbol("12345678901234567890123456"), std::invalid_argument);  // 26 characters
-  EXPECT_NO_THROW(qrcode::renderSymbol("1234567890123456789012345"));
+  EXPECT_THROW(renderSymbol("fe80::1"), std::invalid_argument);               // lower case
+  EXPECT_THROW(renderSymbol("12345678901234567890123456"), std::invalid_argument);  // 26 characters
+  EXPECT_NO_THROW(renderSymbol("1234567890123456789012345"));
 }
 
 TEST(ScaleNearest, EachTargetPixelTakesSourcePixelUnderItsCentre) {
@@ -75,9 +77,9 @@ TEST(ScaleNearest, EachTargetPixelTakesSourcePixelUnderItsCentre) {
   };
   for (const Case c : {Case{1, 0}, Case{0, -1}, Case{4, 1}, Case{10, 3}, Case{146, 50}, Case{288, 99}, Case{289, -1}}) {
     SCOPED_TRACE(c.sourceColumn);
-    qrcode::Bitmap source(290, 290);
+    Bitmap source(290, 290);
     for (int y = 0; y < 290; ++y) source.setDark(c.sourceColumn, y, true);
-    const qrcode::Bitmap scaled = qrcode::scaleNearest(source, 100, 100);
+    const Bitmap scaled = scaleNearest(source, 100, 100);
     for (int x = 0; x < 100; ++x) {
       EXPECT_EQ(scaled.dark(x, 37), x == c.targetColumn) << "target column " << x;
     }
@@ -89,7 +91,7 @@ TEST(QrPng, ReplacesEarlierFile) {
     std::ofstream junk("replaced.png", std::ios::binary);
     junk << std::string(100000, 'x');
   }
-  qrcode::writePng(qrcode::addressPicture("10.0.0.1"), "replaced.png");
+  writePng(addressPicture("10.0.0.1"), "replaced.png");
   EXPECT_EQ(testsupport::decodeQr("replaced.png"), "10.0.0.1");
   std::ifstream file("replaced.png", std::ios::binary | std::ios::ate);
   EXPECT_LT(file.tellg(), 2000);
@@ -97,7 +99,7 @@ TEST(QrPng, ReplacesEarlierFile) {
 
 TEST(QrPng, UnwritablePathThrowsWithReason) {
   try {
-    qrcode::writePng(qrcode::addressPicture("10.0.0.1"), "no-such-folder/qrcode.png");
+    writePng(addressPicture("10.0.0.1"), "no-such-folder/qrcode.png");
     FAIL() << "no error";
   } catch (const platform::SystemError& e) {
     EXPECT_EQ(e.code(), ENOENT);
@@ -106,3 +108,5 @@ TEST(QrPng, UnwritablePathThrowsWithReason) {
 }
 
 }  // namespace
+
+}  // namespace brightmote

@@ -11,6 +11,8 @@
 #include <functional>
 #include <thread>
 
+namespace brightmote {
+
 using platform::Socket;
 using platform::SystemError;
 
@@ -36,7 +38,7 @@ int errorOf(const std::function<void()>& step) {
 // leaves the server's end of it in TIME_WAIT on the listening port.
 void serveOneConnection(const std::string& address, std::uint16_t port, Socket listener) {
   listener.bind(address, port);
-  listener.listen(server::kBacklog);
+  listener.listen(kBacklog);
   Socket client = Socket::tcp4();
   client.connect(address, port);
   {
@@ -52,7 +54,7 @@ void serveOneConnection(const std::string& address, std::uint16_t port, Socket l
 }
 
 TEST(ServerSocket, IsCloseOnExecAndBlocking) {
-  const Socket socket = server::newListeningSocket();
+  const Socket socket = newListeningSocket();
   const int fdFlags = fcntl(socket.fd(), F_GETFD);
   EXPECT_NE(fdFlags & FD_CLOEXEC, 0);
   const int statusFlags = fcntl(socket.fd(), F_GETFL);
@@ -61,21 +63,21 @@ TEST(ServerSocket, IsCloseOnExecAndBlocking) {
 
 TEST(ServerSocket, SecondListenerOnSamePortIsRefused) {
   const std::uint16_t port = freePort("127.0.0.1");
-  Socket first = server::newListeningSocket();
+  Socket first = newListeningSocket();
   first.bind("127.0.0.1", port);
-  first.listen(server::kBacklog);
+  first.listen(kBacklog);
 
-  Socket second = server::newListeningSocket();
+  Socket second = newListeningSocket();
   EXPECT_EQ(errorOf([&] { second.bind("127.0.0.1", port); }), EADDRINUSE);
 }
 
 TEST(ServerSocket, RebindsAtOnceAfterServedConnection) {
   const std::uint16_t port = freePort("127.0.0.1");
-  serveOneConnection("127.0.0.1", port, server::newListeningSocket());
+  serveOneConnection("127.0.0.1", port, newListeningSocket());
 
-  Socket again = server::newListeningSocket();
+  Socket again = newListeningSocket();
   EXPECT_NO_THROW(again.bind("127.0.0.1", port));
-  EXPECT_NO_THROW(again.listen(server::kBacklog));
+  EXPECT_NO_THROW(again.listen(kBacklog));
 }
 
 // What the option mends: without it the lingering connection holds the port.
@@ -91,9 +93,9 @@ TEST(ServerSocket, PlainSocketCannotRebindDuringTimeWait) {
 // address of the same machine (127.0.0.2 stands in for the PC's address).
 TEST(ServerSocket, RefusesConnectionsToOtherAddresses) {
   const std::uint16_t port = freePort("127.0.0.2");
-  Socket listener = server::newListeningSocket();
+  Socket listener = newListeningSocket();
   listener.bind("127.0.0.2", port);
-  listener.listen(server::kBacklog);
+  listener.listen(kBacklog);
 
   Socket wrong = Socket::tcp4();
   EXPECT_EQ(errorOf([&] { wrong.connect("127.0.0.1", port); }), ECONNREFUSED);
@@ -105,3 +107,5 @@ TEST(ServerSocket, RefusesConnectionsToOtherAddresses) {
 }
 
 }  // namespace
+
+}  // namespace brightmote
