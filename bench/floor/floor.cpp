@@ -4,7 +4,7 @@
 // real program against it on the same X server, so their ratios say what
 // the design costs beyond the unavoidable.
 //
-//   bench_floor [port]      listens on 127.0.0.1 (port 0: any free port)
+//   bench-floor [port]      listens on 127.0.0.1 (port 0: any free port)
 //
 // Prints "floor listening on 127.0.0.1 <port>", then serves one device
 // after another until it is killed.
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
   const std::unique_ptr<Display, CloseDisplay> display(XOpenDisplay(nullptr));
   if (!display) {
-    std::fprintf(stderr, "bench_floor: cannot open the X display\n");
+    std::fprintf(stderr, "bench-floor: cannot open the X display\n");
     return 1;
   }
   const Window root = DefaultRootWindow(display.get());

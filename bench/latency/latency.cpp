@@ -1,7 +1,7 @@
 // Frame-to-pointer latency: the time from the send of one motion frame to
 // the moment another X client (this one) sees the pointer move.
 //
-//   bench_latency [-n samples] <address> <port> [<address> <port> ...]
+//   bench-latency [-n samples] <address> <port> [<address> <port> ...]
 //
 // With several programs, blocks of samples take turns between them, so a
 // change in the machine's load meets all of them alike; each block is one
@@ -104,6 +104,6 @@ int main(int argc, char** argv) try {
   }
   return status;
 } catch (const std::exception& e) {
-  std::fprintf(stderr, "bench_latency: %s\n", e.what());
+  std::fprintf(stderr, "bench-latency: %s\n", e.what());
   return 2;
 }

@@ -1,7 +1,7 @@
 // Start-up time: from the exec of the program to its listening socket on
 // the device port, less the 2.5 s for which the start picture shows.
 //
-//   bench_startup <program> <working folder> [runs] [port]
+//   bench-startup <program> <working folder> [runs] [port]
 //
 // Each run starts the program in the folder (its console goes to
 // "startup.log" there), watches the kernel's table of TCP sockets for a
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     if (someoneListens(port)) {
-      std::fprintf(stderr, "bench_startup: something already listens on port %u\n", port);
+      std::fprintf(stderr, "bench-startup: something already listens on port %u\n", port);
       return 2;
     }
     const auto start = bench::Clock::now();
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     const double elapsed = bench::seconds(bench::Clock::now() - start);
     if (!ended) stop(pid);
     if (!listening) {
-      std::fprintf(stderr, "bench_startup: %s did not listen on port %u (see %s/startup.log)\n",
+      std::fprintf(stderr, "bench-startup: %s did not listen on port %u (see %s/startup.log)\n",
                    program.c_str(), port, folder.c_str());
       return 2;
     }

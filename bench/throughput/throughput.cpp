@@ -1,7 +1,7 @@
 // Throughput: motion frames sent back to back, and handled per second with
 // every frame's move reaching the X server.
 //
-//   bench_throughput [-n rounds] <address> <port> [<address> <port> ...]
+//   bench-throughput [-n rounds] <address> <port> [<address> <port> ...]
 //
 // With several programs, the rounds take turns between them; each round is
 // one connection, so a program not being measured idles waiting for a
@@ -149,6 +149,6 @@ int main(int argc, char** argv) try {
   }
   return status;
 } catch (const std::exception& e) {
-  std::fprintf(stderr, "bench_throughput: %s\n", e.what());
+  std::fprintf(stderr, "bench-throughput: %s\n", e.what());
   return 2;
 }
