@@ -20,6 +20,12 @@ std::vector<std::byte> frameBytes(const double (&fields)[21]) {
   return bytes;
 }
 
+double fieldOf(std::span<const std::byte> frame, std::size_t index) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < 8; ++i) bits |= std::to_integer<std::uint64_t>(frame[8 * index + i]) << (8 * i);
+  return std::bit_cast<double>(bits);
+}
+
 }  // namespace
 
 std::vector<std::byte> motionFrame(double counter) {
@@ -60,6 +66,20 @@ void PointerWatch::query(int& x, int& y) const {
 void PointerWatch::place(int x, int y) const {
   XWarpPointer(display_.get(), None, root_, 0, 0, 0, 0, x, y);
   XSync(display_.get(), False);
+}
+
+bool PointerWatch::follow(std::span<const std::byte> frame) const {
+  if (frame.size() != 168 || fieldOf(frame, 0) != 143 || fieldOf(frame, 20) != 1432 || fieldOf(frame, 1) != 1) {
+    return false;
+  }
+  int x = 0;
+  int y = 0;
+  query(x, y);
+  const double targetX = x - 10 * fieldOf(frame, 4);
+  const double targetY = y + 10 * -fieldOf(frame, 2);
+  XWarpPointer(display_.get(), None, root_, 0, 0, 0, 0, static_cast<int>(targetX), static_cast<int>(targetY));
+  XFlush(display_.get());
+  return true;
 }
 
 double percentile(std::vector<double> samples, double fraction) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ public:
   void query(int& x, int& y) const;
   // Places the pointer and waits until the server has done it.
   void place(int x, int y) const;
+  // What the program itself asks of the X server for one motion frame: a
+  // pointer read, a warp by the frame's rates, a flush (no round trip for
+  // the warp). False, and nothing sent, for a block that is not a whole
+  // motion data frame.
+  bool follow(std::span<const std::byte> frame) const;
 
 private:
   struct CloseDisplay {

@@ -1,0 +1,70 @@
+// The design floor: the least that the program's design forces per pass
+// of its receive loop, with nothing of the program's own. Each pass waits
+// up to 5 ms for a frame (the same receive as the program's), starts one
+// short-lived thread (the program starts a status-refresh worker after
+// every pass), and for a whole motion frame reads the pointer, places it
+// and flushes. No moving mean, no window, no log, no cursor.
+//
+// The bare floor (bench-floor) says what any implementation must do per
+// frame; this one says what this design must do per pass, so a device
+// that is connected and silent costs something here too.
+//
+//   bench-design-floor [port]   listens on 127.0.0.1 (port 0: any free port)
+//
+// Prints "design floor listening on 127.0.0.1 <port>", then serves one
+// device after another until it is killed. A device is served until its
+// stream ends or fails.
+#include "bench/common/BenchCommon.h"
+#include "platform/Console.h"
+#include "platform/Socket.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <thread>
+
+using namespace brightmote;
+
+namespace {
+
+constexpr double kRecvTimeout = 0.005;
+
+void serve(platform::Socket& device, const bench::PointerWatch& pointer) {
+  device.setRecvTimeout(kRecvTimeout);
+  std::array<std::byte, 168> frame{};
+  std::thread worker;
+  for (;;) {
+    const platform::RecvResult got = device.recv(frame);
+    if (got.kind == platform::RecvResult::Kind::Error) break;
+    if (got.kind == platform::RecvResult::Kind::Data && got.size == 0) break;
+    if (got.kind == platform::RecvResult::Kind::Data && got.size == frame.size()) pointer.follow(frame);
+    // The last pass's thread has long ended; joined here so that the pass
+    // never waits for the one it starts.
+    if (worker.joinable()) worker.join();
+    worker = std::thread([] {});
+  }
+  if (worker.joinable()) worker.join();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+  const bench::PointerWatch pointer;
+
+  platform::Socket server = platform::Socket::tcp4();
+  server.setReuseAddress(true);
+  server.bind("127.0.0.1", static_cast<std::uint16_t>(port));
+  server.listen(5);
+  platform::println("design floor listening on 127.0.0.1 " + std::to_string(server.localAddress().port));
+
+  for (;;) {
+    platform::Socket device = server.accept();
+    serve(device, pointer);
+  }
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "bench-design-floor: %s\n", e.what());
+  return 1;
+}
