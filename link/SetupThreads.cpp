@@ -9,6 +9,16 @@
 
 namespace brightmote {
 
+namespace {
+
+// A log line or a status refresh needs a few KiB of stack, some tens under
+// AddressSanitizer; the default 8 MiB would cost a couple of hundred
+// mappings' worth of bookkeeping a second. The connection thread keeps the
+// default.
+constexpr std::size_t kWorkerStackBytes = 256 * 1024;
+
+}  // namespace
+
 void Setup::runT(ThreadFun fun, TArgs tArgs, std::string operation) {
   // A silent device costs about 200 refresh workers a second, for hours:
   // records of ended threads are released here (their handles joined), so
@@ -18,21 +28,23 @@ void Setup::runT(ThreadFun fun, TArgs tArgs, std::string operation) {
   std::function<void()> body;
   switch (tArgs.form) {
     case TArgs::Form::None:
-      body = [fun] { fun({}, true); };
+      body = [fun = std::move(fun)] { fun({}, true); };
       break;
     case TArgs::Form::Update:
-      body = [fun] { fun({}, false); };
+      body = [fun = std::move(fun)] { fun({}, false); };
       break;
     case TArgs::Form::Tuple:
-      body = [fun, items = tArgs.items] { fun(items, true); };
+      body = [fun = std::move(fun), items = tArgs.items] { fun(items, true); };
       break;
   }
-  if (operation.empty()) operation = tArgs.form == TArgs::Form::Update ? "update" : "worker";
+  const bool connectionThread = tArgs.form == TArgs::Form::Update;
+  if (operation.empty()) operation = connectionThread ? "update" : "worker";
 
-  auto thread = std::make_shared<ManagedThread>(operation, std::move(body));
+  auto thread =
+      std::make_shared<ManagedThread>(operation, std::move(body), connectionThread ? 0 : kWorkerStackBytes);
   // The refresh handler waits on app->t: it must hold the thread before the
   // thread can run at all.
-  if (tArgs.form == TArgs::Form::Update && app) app->t = thread;
+  if (connectionThread && app) app->t = thread;
   thList.push_back({thread, std::move(tArgs)});
   if (threadStarted) threadStarted(operation);
   thread->start();
