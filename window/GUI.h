@@ -93,6 +93,9 @@ private:
   // reported on standard error and the event loop goes on.
   void callback(const std::string& name, std::function<void()> body);
   void loadPicture(std::string& field, const std::string& name, const std::string& file);
+  // A picture that only ever shows on `background`, made opaque on it.
+  void loadPlate(std::string& field, const std::string& name, const std::string& file,
+                 const std::string& background);
   void setIcon(const std::string& path);
   // Carry out what is pending for the label or the button (UI thread).
   void showPendingLabel(StatusLabel label);
