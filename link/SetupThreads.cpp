@@ -11,10 +11,11 @@ namespace brightmote {
 
 namespace {
 
-// A log line or a status refresh needs a few KiB of stack, some tens under
-// AddressSanitizer; the default 8 MiB would cost a couple of hundred
-// mappings' worth of bookkeeping a second. The connection thread keeps the
-// default.
+// A status refresh (a cursor swap on the X server included) and a log
+// line run in 32 KiB of stack even under AddressSanitizer. A quarter of a
+// MiB leaves them a wide margin; the default would reserve 8 MiB for each
+// of the couple of hundred workers a second. The connection thread keeps
+// the default.
 constexpr std::size_t kWorkerStackBytes = 256 * 1024;
 
 }  // namespace
