@@ -3,7 +3,8 @@
 // up to 5 ms for a frame (the same receive as the program's), starts one
 // short-lived thread (the program starts a status-refresh worker after
 // every pass), and for a whole motion frame reads the pointer, places it
-// and flushes. No moving mean, no window, no log, no cursor.
+// and flushes. No moving mean, no window, no log, no cursor. A frame that
+// a time-out cut in two is completed by the next pass, so no frame is lost.
 //
 // The bare floor (bench-floor) says what any implementation must do per
 // frame; this one says what this design must do per pass, so a device
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -34,12 +36,19 @@ constexpr double kRecvTimeout = 0.005;
 void serve(platform::Socket& device, const bench::PointerWatch& pointer) {
   device.setRecvTimeout(kRecvTimeout);
   std::array<std::byte, 168> frame{};
+  std::size_t have = 0;  // a frame that a time-out cut is completed by the next pass
   std::thread worker;
   for (;;) {
-    const platform::RecvResult got = device.recv(frame);
+    const platform::RecvResult got = device.recv(std::span(frame).subspan(have));
     if (got.kind == platform::RecvResult::Kind::Error) break;
-    if (got.kind == platform::RecvResult::Kind::Data && got.size == 0) break;
-    if (got.kind == platform::RecvResult::Kind::Data && got.size == frame.size()) pointer.follow(frame);
+    if (got.kind == platform::RecvResult::Kind::Data) {
+      if (got.size == 0) break;
+      have += got.size;
+      if (have == frame.size()) {
+        pointer.follow(frame);
+        have = 0;
+      }
+    }
     // The last pass's thread has long ended; joined here so that the pass
     // never waits for the one it starts.
     if (worker.joinable()) worker.join();
