@@ -13,10 +13,12 @@ ManagedThread::ManagedThread(std::string operation, std::function<void()> body, 
 
 ManagedThread::~ManagedThread() {
   // Never std::terminate on a joinable thread. A thread that releases its
-  // own object detaches; it touches nothing of the object any more.
+  // own object detaches; it touches nothing of the object any more. Nor
+  // does one whose body has ended: only the system's thread exit is left,
+  // which the caller (runT, on the connection thread) need not wait out.
   std::lock_guard lock(joinMutex_);
   if (thread_.joinable()) {
-    if (thread_.isCurrent()) {
+    if (thread_.isCurrent() || state_->finished.load()) {
       thread_.detach();
     } else {
       thread_.join();
