@@ -37,7 +37,6 @@ void serve(platform::Socket& device, const bench::PointerWatch& pointer) {
   device.setRecvTimeout(kRecvTimeout);
   std::array<std::byte, 168> frame{};
   std::size_t have = 0;  // a frame that a time-out cut is completed by the next pass
-  std::thread worker;
   for (;;) {
     const platform::RecvResult got = device.recv(std::span(frame).subspan(have));
     if (got.kind == platform::RecvResult::Kind::Error) break;
@@ -49,12 +48,9 @@ void serve(platform::Socket& device, const bench::PointerWatch& pointer) {
         have = 0;
       }
     }
-    // The last pass's thread has long ended; joined here so that the pass
-    // never waits for the one it starts.
-    if (worker.joinable()) worker.join();
-    worker = std::thread([] {});
+    // Not waited for: the least a thread per pass can cost.
+    std::thread([] {}).detach();
   }
-  if (worker.joinable()) worker.join();
 }
 
 }  // namespace
