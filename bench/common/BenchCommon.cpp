@@ -1,5 +1,7 @@
 #include "bench/common/BenchCommon.h"
 
+#include "platform/Console.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -110,5 +112,15 @@ Options optionsFromArgs(int argc, char** argv, int defaultCount) {
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+platform::Socket floorListener(int argc, char** argv, const std::string& name) {
+  const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+  platform::Socket server = platform::Socket::tcp4();
+  server.setReuseAddress(true);
+  server.bind("127.0.0.1", static_cast<std::uint16_t>(port));
+  server.listen(5);
+  platform::println(name + " listening on 127.0.0.1 " + std::to_string(server.localAddress().port));
+  return server;
+}
 
 }  // namespace brightmote::bench

@@ -1,6 +1,8 @@
 #pragma once
 // Pieces the benchmark clients share. A client plays the device on one TCP
 // connection and, as a second X client, watches where the pointer goes.
+#include "platform/Socket.h"
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -69,5 +71,9 @@ struct Options {
 Options optionsFromArgs(int argc, char** argv, int defaultCount);
 
 double seconds(Clock::duration d);
+
+// A floor's listening socket on 127.0.0.1, at the port in argv[1] (none or
+// 0: any free port), announced as "<name> listening on 127.0.0.1 <port>".
+platform::Socket floorListener(int argc, char** argv, const std::string& name);
 
 }  // namespace brightmote::bench

@@ -16,12 +16,10 @@
 // device after another until it is killed. A device is served until its
 // stream ends or fails.
 #include "bench/common/BenchCommon.h"
-#include "platform/Console.h"
 #include "platform/Socket.h"
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <span>
 #include <string>
@@ -56,14 +54,8 @@ void serve(platform::Socket& device, const bench::PointerWatch& pointer) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
   const bench::PointerWatch pointer;
-
-  platform::Socket server = platform::Socket::tcp4();
-  server.setReuseAddress(true);
-  server.bind("127.0.0.1", static_cast<std::uint16_t>(port));
-  server.listen(5);
-  platform::println("design floor listening on 127.0.0.1 " + std::to_string(server.localAddress().port));
+  platform::Socket server = bench::floorListener(argc, argv, "design floor");
 
   for (;;) {
     platform::Socket device = server.accept();

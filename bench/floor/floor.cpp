@@ -9,12 +9,10 @@
 // Prints "floor listening on 127.0.0.1 <port>", then serves one device
 // after another until it is killed.
 #include "bench/common/BenchCommon.h"
-#include "platform/Console.h"
 #include "platform/Socket.h"
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <sys/socket.h>
@@ -32,14 +30,8 @@ bool receiveFrame(int fd, std::array<std::byte, 168>& frame) {
 }  // namespace
 
 int main(int argc, char** argv) try {
-  const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
   const bench::PointerWatch pointer;
-
-  platform::Socket server = platform::Socket::tcp4();
-  server.setReuseAddress(true);
-  server.bind("127.0.0.1", static_cast<std::uint16_t>(port));
-  server.listen(5);
-  platform::println("floor listening on 127.0.0.1 " + std::to_string(server.localAddress().port));
+  platform::Socket server = bench::floorListener(argc, argv, "floor");
 
   std::array<std::byte, 168> frame{};
   for (;;) {
