@@ -215,7 +215,7 @@ private:
 
 int main(int argc, char** argv) {
   std::string host = "127.0.0.1";
-  long port = 9999;
+  long port = kDevicePort;
   std::vector<std::string> steps;
   try {
     for (int i = 1; i < argc; ++i) {
