@@ -95,7 +95,7 @@ public:
   std::atomic<bool> Connection{false};
   int Ndata = static_cast<int>(kFrameValues);
   bool isNoneRecieved = false;
-  double noneRecieveTime = 0;
+  double noneRecieveTime = 0;  // the constructor sets it to the time of construction
   GyroRecord Gyro;
   std::atomic<double> Centre{0};
   std::atomic<double> mouseLeft{0};
