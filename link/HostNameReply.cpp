@@ -42,21 +42,21 @@ std::vector<std::byte> HostNameReply::encode(std::string_view hostName) {
     throw std::invalid_argument("host name of " + std::to_string(hostName.size()) +
                                 " bytes is longer than the 255 a reply can carry");
   }
-  std::vector<std::byte> reply(hostName.size() + 3, std::byte{0});
+  std::vector<std::byte> reply(sizeFor(hostName.size()), std::byte{0});
   reply[0] = std::byte{kStart};
-  reply[1] = static_cast<std::byte>(hostName.size());
-  for (std::size_t i = 0; i < hostName.size(); ++i) reply[2 + i] = static_cast<std::byte>(hostName[i]);
+  reply[kLengthAt] = static_cast<std::byte>(hostName.size());
+  for (std::size_t i = 0; i < hostName.size(); ++i) reply[kNameAt + i] = static_cast<std::byte>(hostName[i]);
   reply.back() = std::byte{kEnd};
   return reply;
 }
 
 std::optional<std::string> HostNameReply::decode(std::span<const std::byte> bytes) {
-  if (bytes.size() < 3 || bytes[0] != std::byte{kStart}) return std::nullopt;
-  const auto n = std::to_integer<std::size_t>(bytes[1]);
-  if (bytes.size() != n + 3 || bytes.back() != std::byte{kEnd}) return std::nullopt;
+  if (bytes.size() < sizeFor(0) || bytes[0] != std::byte{kStart}) return std::nullopt;
+  const auto n = std::to_integer<std::size_t>(bytes[kLengthAt]);
+  if (bytes.size() != sizeFor(n) || bytes.back() != std::byte{kEnd}) return std::nullopt;
   std::string name;
   for (std::size_t i = 0; i < n; ++i) {
-    const auto c = std::to_integer<unsigned char>(bytes[2 + i]);
+    const auto c = std::to_integer<unsigned char>(bytes[kNameAt + i]);
     if (c >= 0x80) return std::nullopt;
     name.push_back(static_cast<char>(c));
   }

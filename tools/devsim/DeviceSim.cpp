@@ -120,16 +120,17 @@ std::optional<std::string> Device::readHostNameReply(std::chrono::milliseconds t
   std::vector<std::byte> reply;
   for (;;) {
     // Whole once the length byte is in and the bytes it announces with it.
-    if (reply.size() >= 2 && reply.size() >= std::to_integer<std::size_t>(reply[1]) + 3) {
-      return HostNameReply::decode(reply);
-    }
+    constexpr std::size_t kLengthAt = HostNameReply::kLengthAt;
+    const std::size_t whole = reply.size() > kLengthAt
+                                  ? HostNameReply::sizeFor(std::to_integer<std::size_t>(reply[kLengthAt]))
+                                  : kLengthAt + 1;
+    if (reply.size() >= whole) return HostNameReply::decode(reply);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     // Never past the reply's end: what follows it is not ours to take.
-    std::array<std::byte, 258> buffer;
-    const std::size_t want = reply.size() < 2 ? 2 - reply.size()
-                                              : std::to_integer<std::size_t>(reply[1]) + 3 - reply.size();
+    std::array<std::byte, HostNameReply::kMaxSize> buffer;
+    const std::size_t want = whole - reply.size();
     const platform::RecvResult got = readSome(std::span(buffer).first(want), left);
     if (got.kind == platform::RecvResult::Kind::Error) return std::nullopt;
     if (got.kind == platform::RecvResult::Kind::Data) {
