@@ -100,10 +100,10 @@ void Setup::setApp(bool /*isThread*/) {
 
   const std::optional<std::string> keyName = genralB.get();
   window.setLabel(StatusLabel::genral3, hasText(keyName) ? LabelChange{*keyName, window.Green, {}}
-                                                       : LabelChange{{}, window.Red, {}});
+                                                         : LabelChange{{}, window.Red, {}});
   const std::optional<std::string> group = genralA.get();
   window.setLabel(StatusLabel::genral2, hasText(group) ? LabelChange{*group, window.Green, {}}
-                                                     : LabelChange{{}, window.Red, {}});
+                                                       : LabelChange{{}, window.Red, {}});
 }
 
 }  // namespace brightmote

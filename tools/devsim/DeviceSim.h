@@ -13,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace brightmote::devsim {
@@ -60,8 +59,9 @@ public:
   // One frame in two sends: its first `firstPart` bytes, `gap` of
   // silence, then the rest.
   void sendSplit(const Frame& frame, std::size_t firstPart, std::chrono::milliseconds gap);
-  // One block of kFrameBytes bytes that starts `offset` bytes into `earlier` and
-  // goes on into `later`, as a receive sees a stream that lost its grid.
+  // One block of kFrameBytes bytes that starts `offset` bytes into
+  // `earlier` and goes on into `later`, as a receive sees a stream that
+  // lost its grid.
   void sendMisaligned(const Frame& earlier, const Frame& later, std::size_t offset);
 
   // Shuts down the sending side: the PC sees the end of the stream while
