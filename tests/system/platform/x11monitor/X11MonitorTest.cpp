@@ -95,14 +95,7 @@ protected:
     setup->genB = code;
     setup->typeKey();
   }
-  Events eventsUntilMarker() {
-    desktop->keyEvent(0x7A, false);  // F11
-    desktop->keyEvent(0x7A, true);
-    auto before = observer.takeUntil("down F11");
-    EXPECT_TRUE(before.has_value()) << "the marker never arrived";
-    observer.takeUntil("up F11");
-    return before.value_or(Events{"<timeout>"});
-  }
+  Events eventsUntilMarker() { return observer.eventsUntilMarker(*desktop); }
 
   x11test::Observer observer;
   std::unique_ptr<platform::X11Desktop> desktop;
