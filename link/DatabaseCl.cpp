@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -121,14 +120,25 @@ std::string roundedText(double value) {
   return numberText(rounded);
 }
 
+// Written beside its place and named only once whole and on disk, so that
+// a write cut short leaves no half file to stop every later start; a file
+// that appeared since the look is never replaced.
+void createDefaultFile() {
+  const std::string content =
+      std::string(dataBase::DEFAULT_LINE) + std::string(kLineEnd) + dataBase::DEFAULT_LINE + std::string(kLineEnd);
+  platform::PendingFile file =
+      failingAs("Could not create", [] { return platform::PendingFile(dataBase::FILE_NAME, 0644); });
+  failingAs("Could not write", [&] { file.write(content); });
+  failingAs("Could not create", [&] { file.create(); });
+}
+
 }  // namespace
 
 dataBase::dataBase(std::string roleName) : name(std::move(roleName)) { updateCaldata(); }
 
 std::vector<double> dataBase::getdatabasevalue() const {
   std::string line = DEFAULT_LINE;
-  std::error_code unknown;
-  if (std::filesystem::exists(FILE_NAME, unknown)) {
+  if (platform::somethingAt(FILE_NAME)) {
     const platform::FileDescriptor file =
         failingAs("Could not open", [] { return platform::openFile(FILE_NAME, platform::OpenFor::Reading); });
     const std::vector<std::string> lines =
@@ -141,11 +151,7 @@ std::vector<double> dataBase::getdatabasevalue() const {
       line = lines[*index];
     }
   } else {
-    const platform::FileDescriptor file = failingAs(
-        "Could not create", [] { return platform::openFile(FILE_NAME, platform::OpenFor::Writing, 0644); });
-    const std::string content = std::string(DEFAULT_LINE) + std::string(kLineEnd) + DEFAULT_LINE +
-                                std::string(kLineEnd);
-    failingAs("Could not write", [&] { platform::writeAll(file.get(), content); });
+    createDefaultFile();
   }
   const auto index = lineIndexOf(name);
   const std::string where = index ? std::string(FILE_NAME) + " line " + std::to_string(*index + 1) + " (" + name + ")"
@@ -195,9 +201,15 @@ void dataBase::updateDatabase(const std::vector<double>& lData) const {
     newLine += roundedText(lData[i]);
   }
 
-  const platform::FileDescriptor file = failingAs(
-      "Could not open for rewriting", [] { return platform::openFile(FILE_NAME, platform::OpenFor::ReadingAndWriting); });
-  std::vector<std::string> lines = splitLines(failingAs("Could not read", [&] { return platform::readAll(file); }));
+  std::vector<std::string> lines;
+  {
+    // Opened for writing too, though it is replaced: a file we may not
+    // write is not rewritten.
+    const platform::FileDescriptor file = failingAs("Could not open for rewriting", [] {
+      return platform::openFile(FILE_NAME, platform::OpenFor::ReadingAndWriting);
+    });
+    lines = splitLines(failingAs("Could not read", [&] { return platform::readAll(file); }));
+  }
   if (const auto index = lineIndexOf(name)) {
     if (*index >= lines.size()) {
       throw std::runtime_error(std::string(FILE_NAME) + " has no line " + std::to_string(*index + 1) +
@@ -208,7 +220,8 @@ void dataBase::updateDatabase(const std::vector<double>& lData) const {
   std::string content;
   for (std::size_t i = 0; i < lines.size() && i < 2; ++i) content += lines[i] + std::string(kLineEnd);
 
-  failingAs("Could not rewrite", [&] { platform::rewriteFromStart(file, content); });
+  // Replaced whole: a failed write leaves the earlier file as it was.
+  failingAs("Could not rewrite", [&] { platform::replaceFile(FILE_NAME, content, 0644); });
 }
 
 }  // namespace brightmote

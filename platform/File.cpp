@@ -13,17 +13,7 @@
 namespace brightmote::platform {
 namespace {
 
-int openFlags(OpenFor use) {
-  switch (use) {
-    case OpenFor::Reading:
-      return O_RDONLY | O_NONBLOCK;
-    case OpenFor::ReadingAndWriting:
-      return O_RDWR | O_NONBLOCK;
-    case OpenFor::Writing:
-      return O_WRONLY | O_CREAT | O_TRUNC;
-  }
-  return O_RDONLY | O_NONBLOCK;
-}
+int openFlags(OpenFor use) { return (use == OpenFor::Reading ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_CLOEXEC; }
 
 // The temporary's name: hidden, beside the file it is to become. It needs
 // no secrecy, as it is created with O_EXCL (which follows no link).
@@ -67,8 +57,8 @@ void FileDescriptor::close() {
   if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) != 0 && errno != EINTR) throw SystemError::fromErrno();
 }
 
-FileDescriptor openFile(const std::string& path, OpenFor use, unsigned permissions) {
-  FileDescriptor file(::open(path.c_str(), openFlags(use) | O_CLOEXEC, static_cast<mode_t>(permissions)));
+FileDescriptor openFile(const std::string& path, OpenFor use) {
+  FileDescriptor file(::open(path.c_str(), openFlags(use)));
   if (!file) throw SystemError::fromErrno();
   return file;
 }
@@ -109,12 +99,6 @@ void writeAll(int fd, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-void rewriteFromStart(const FileDescriptor& file, std::string_view bytes) {
-  if (::lseek(file.get(), 0, SEEK_SET) < 0) throw SystemError::fromErrno();
-  writeAll(file.get(), bytes);
-  if (::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) throw SystemError::fromErrno();
 }
 
 bool somethingAt(const std::string& path) {

@@ -37,17 +37,12 @@ private:
   int fd_ = -1;
 };
 
-enum class OpenFor {
-  Reading,
-  ReadingAndWriting,
-  // Created when missing, emptied when there.
-  Writing,
-};
+enum class OpenFor { Reading, ReadingAndWriting };
 
-// Opens the file at `path`, following symbolic links; `permissions` (less
-// the umask) apply to a file that Writing creates. Opening to read never
-// blocks: a FIFO left at the path must not hang its reader.
-FileDescriptor openFile(const std::string& path, OpenFor use, unsigned permissions = 0666);
+// Opens the existing file at `path`, following symbolic links. Never
+// blocks: a FIFO left at the path must not hang its reader. Files are
+// written through PendingFile, never in place.
+FileDescriptor openFile(const std::string& path, OpenFor use);
 
 // Everything from the file's offset to its end.
 std::string readAll(const FileDescriptor& file);
@@ -60,9 +55,6 @@ std::string readSmallFile(const std::string& path, std::size_t maxBytes);
 // Writes every byte of `bytes`, going on after interruptions and short
 // writes. The descriptor is not owned: standard output is written too.
 void writeAll(int fd, std::string_view bytes);
-
-// Writes `bytes` from the start of `file` and cuts it there.
-void rewriteFromStart(const FileDescriptor& file, std::string_view bytes);
 
 // Whether anything at all is at `path`: a file of any kind, a folder, a
 // symbolic link (a dangling one too).

@@ -143,9 +143,7 @@ std::vector<unsigned char> encodePng(const Bitmap& picture) {
 
 void writeFile(const std::vector<unsigned char>& bytes, const std::string& path) {
   try {
-    platform::FileDescriptor file = platform::openFile(path, platform::OpenFor::Writing, 0666);
-    platform::writeAll(file.get(), platform::byteView(bytes));
-    file.close();
+    platform::replaceFile(path, platform::byteView(bytes), 0666);
   } catch (const platform::SystemError& error) {
     throwFileError(error, path);
   }
