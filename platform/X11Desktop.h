@@ -13,6 +13,9 @@ public:
   // Connects to the display named by DISPLAY and reads the keymap and the
   // screen size once. Throws std::runtime_error when there is no X server.
   X11Desktop();
+  // Releases every key and button pressed through it and not released yet,
+  // then gives the borrowed keycodes back. Whatever injects through it
+  // must have stopped by then.
   ~X11Desktop() override;
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;
