@@ -55,6 +55,7 @@ std::optional<WindowBox> waitForRefreshButton(unsigned long top,
 // XQueryKeymap shows, each by the keysym of its first level (or "keycode
 // N" when it has none), and the pointer's button mask (Button1Mask ...).
 struct HeldInput {
+  static constexpr unsigned kLeftButton = 1u << 8;  // Button1Mask, for tests without Xlib
   std::vector<std::string> keys;
   unsigned buttons = 0;
   bool operator==(const HeldInput&) const = default;
