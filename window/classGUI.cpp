@@ -41,6 +41,7 @@ int main() {
   try {
     // Before any thread exists, so that every thread holds them back too.
     holdEndSignals();
+    ignoreBrokenPipes();
     pointTkAtItsLibraries();
     // Destroyed last: it releases whatever the device still holds down.
     platform::X11Desktop desktop;

@@ -1,5 +1,6 @@
 // The whole program, as a user starts it: from a folder that holds its
 // pictures, on an X display, watched through its console and its window.
+#include "platform/HostLookup.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/ProgramRun.h"
@@ -217,6 +218,18 @@ TEST_F(Program, NothingTheDeviceHeldStaysDownAfterTheEnd) {
     ASSERT_EQ(program->waitExit(), way.status) << program->out() << program->err();
     EXPECT_EQ(testsupport::heldInput(), testsupport::HeldInput{});
   }
+}
+
+TEST_F(Program, AConsoleThatClosesCostsItsLinesButNotTheService) {
+  testsupport::waitUntilPortFree();
+  // As `brightmote | head -3`: gone before the firewall lines are through.
+  ChildProgram program(scratchFolder("head"), "", 3);
+  const std::string address = platform::hostAddress(platform::hostName());
+  EXPECT_EQ(testsupport::probeName(address, 30s), testsupport::hostName()) << program.err();
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window) << program.err();
+  testsupport::sendDeleteWindow(*window);
+  EXPECT_EQ(program.waitExit(), 0) << program.err();
 }
 
 TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {
