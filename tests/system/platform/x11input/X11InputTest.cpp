@@ -274,7 +274,7 @@ TEST_F(X11InputTest, CornerPixelsRefuseKeysAndNothingArrives) {
 // be, and puts it back at the end.
 class KeysymTakenOut {
 public:
-  KeysymTakenOut(Display* dpy, KeySym keysym) : dpy_(dpy), keysym_(keysym), keycode_(XKeysymToKeycode(dpy, keysym)) {
+  KeysymTakenOut(Display* dpy, KeySym keysym) : dpy_(dpy), keycode_(XKeysymToKeycode(dpy, keysym)) {
     if (keycode_ == 0) return;
     int perCode = 0;
     KeySym* saved = XGetKeyboardMapping(dpy_, keycode_, 1, &perCode);
@@ -296,7 +296,6 @@ public:
 
 private:
   Display* dpy_;
-  KeySym keysym_;
   KeyCode keycode_;
   std::vector<KeySym> original_;
 };
