@@ -127,7 +127,10 @@ void Setup::update() {
         const std::shared_ptr<platform::Socket> listening = app ? app->soc : nullptr;
         if (!listening) throw platform::SystemError::fromErrno(EBADF);
         clientsocket = listening->accept(&address);
-        clientsocket.setRecvTimeout(kRecvTimeout);
+        // A device that closed its side or reset the connection without a
+        // goodbye is only dropped by the silence timer; until then its
+        // passes last the time-out, as a silent device's do.
+        clientsocket.setRecvTimeout(kRecvTimeout, platform::Socket::AtEnd::WaitOutTimeOut);
       } catch (const std::exception& error) {
         platform::println(std::string("eroor1:  ") + error.what());
         refreshApp = false;
