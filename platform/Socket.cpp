@@ -41,6 +41,23 @@ void sleepUntil(const timespec& deadline) {
   }
 }
 
+// The errors of a connection that failed between its handshake and the
+// accept: it is gone, and the next one may be fine.
+bool failedBeforeAccept(int error) {
+  switch (error) {
+    case ECONNABORTED:
+    case EPROTO:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+    case ENETDOWN: return true;
+    default: return false;
+  }
+}
+
 Peer peerOf(const sockaddr_in& sa) {
   char text[INET_ADDRSTRLEN] = {};
   ::inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
@@ -108,9 +125,30 @@ Socket Socket::accept(Peer* peer) {
     }
     const int error = errno;
     if (closed_.load()) throw SystemError::fromErrno(EBADF);
-    if (error == EINTR || error == ECONNABORTED) continue;
+    if (error == EINTR || failedBeforeAccept(error)) continue;
     throw SystemError::fromErrno(error);
   }
+}
+
+bool Socket::isShortage(const SystemError& error) noexcept {
+  switch (error.code()) {
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM: return true;
+    default: return false;
+  }
+}
+
+void Socket::waitForClose(double seconds) {
+  if (closed_.load() || fd_ < 0 || !(seconds > 0)) return;
+  // A socket that is shut down reports a hang-up, which poll reports
+  // whatever events were asked for; asking for none leaves out a
+  // listening socket's pending connections.
+  pollfd pfd{fd_, 0, 0};
+  const auto ns = static_cast<long long>(std::min(seconds, 3600.0) * 1e9);
+  const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  ::ppoll(&pfd, 1, &timeout, nullptr);
 }
 
 void Socket::connect(const std::string& address, std::uint16_t port) {

@@ -20,6 +20,8 @@
 
 namespace brightmote::platform {
 
+class SystemError;
+
 struct Peer {
   std::string address;  // dotted IPv4 text
   std::uint16_t port = 0;
@@ -52,8 +54,16 @@ public:
   void setReuseAddress(bool on);
   void listen(int backlog);
   // Blocks until a peer connects. Throws SystemError; fails at once once
-  // close() has been called, also when close() comes while it waits.
+  // close() has been called, also when close() comes while it waits. The
+  // network errors that Linux hands on from a connection that failed
+  // before it was accepted are skipped, and the wait goes on.
   Socket accept(Peer* peer = nullptr);
+  // True for the errors of accept() that a shortage of descriptors or
+  // memory causes: they pass, and accept() may be tried again later.
+  static bool isShortage(const SystemError& error) noexcept;
+  // Waits until close() is called, at most `seconds`; returns at once when
+  // it already was.
+  void waitForClose(double seconds);
   // Connects to `address`:`port` (used by the device simulator and tests).
   void connect(const std::string& address, std::uint16_t port);
 
