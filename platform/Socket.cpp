@@ -27,13 +27,14 @@ sockaddr_in makeAddress(const std::string& address, std::uint16_t port) {
   return sa;
 }
 
+timespec timespecOf(long long ns) {
+  return {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+}
+
 timespec monotonicAfter(long long ns) {
-  timespec at{};
-  ::clock_gettime(CLOCK_MONOTONIC, &at);
-  const long long sum = static_cast<long long>(at.tv_nsec) + ns % 1000000000;
-  at.tv_sec += static_cast<time_t>(ns / 1000000000 + sum / 1000000000);
-  at.tv_nsec = static_cast<long>(sum % 1000000000);
-  return at;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return timespecOf(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec + ns);
 }
 
 void sleepUntil(const timespec& deadline) {
@@ -146,8 +147,7 @@ void Socket::waitForClose(double seconds) {
   // whatever events were asked for; asking for none leaves out a
   // listening socket's pending connections.
   pollfd pfd{fd_, 0, 0};
-  const auto ns = static_cast<long long>(std::min(seconds, 3600.0) * 1e9);
-  const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  const timespec timeout = timespecOf(static_cast<long long>(std::min(seconds, 3600.0) * 1e9));
   ::ppoll(&pfd, 1, &timeout, nullptr);
 }
 
@@ -196,7 +196,7 @@ RecvResult Socket::recv(std::span<std::byte> buffer) {
     }
   }
   pollfd pfd{fd_, POLLIN, 0};
-  const timespec timeout{static_cast<time_t>(timeoutNs / 1000000000), static_cast<long>(timeoutNs % 1000000000)};
+  const timespec timeout = timespecOf(timeoutNs);
   const int ready = ::ppoll(&pfd, 1, &timeout, nullptr);
   const RecvResult result = ready < 0 && errno != EINTR
                                 ? RecvResult{RecvResult::Kind::Error, 0, SystemError::fromErrno().what()}
