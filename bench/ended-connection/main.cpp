@@ -6,6 +6,7 @@
 // and the status refreshes started over the next 4 seconds.
 #include "link/SetupClass.h"
 #include "tests/fakes/FakeDesktop.h"
+#include "tests/fakes/NullWindow.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <atomic>
@@ -24,15 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A window that accepts everything and shows nothing.
-class NullWindow final : public AppWindow {
-public:
-  void addText(const std::string&, bool) override {}
-  void setRefBt(bool) override {}
-  void quit() override {}
-  void setLabel(StatusLabel, const LabelChange&) override {}
-};
-
 double cpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -49,7 +41,7 @@ struct Result {
 
 Result measure(void (*quieten)(devsim::Device&), double seconds) {
   fakes::FakeDesktop desktop;
-  NullWindow window;
+  fakes::NullWindow window;
   SetupDeps deps;
   deps.desktop = &desktop;
   deps.cursorPath = "bench-red_dot.cur";
