@@ -48,7 +48,17 @@ private:
   std::vector<int> taken_;
 };
 
-using AcceptErrors = ConnectionTest;
+// UBSan's vptr check opens a pipe to probe memory the first time it meets
+// a pair of types; with no descriptor left that fails, and it reports a
+// fault that isn't there. Its type cache is linked only where it runs.
+extern "C" __attribute__((weak)) unsigned long __ubsan_vptr_type_cache[];
+
+class AcceptErrors : public ConnectionTest {
+protected:
+  void SetUp() override {
+    if (__ubsan_vptr_type_cache != nullptr) GTEST_SKIP() << "UBSan's vptr check needs free descriptors";
+  }
+};
 
 TEST_F(AcceptErrors, AShortageOfDescriptorsIsSaidOnceAndWaitedOut) {
   {
