@@ -70,4 +70,8 @@ void Setup::checkThreads() {
   }
 }
 
+void Setup::joinThreads() {
+  for (const ThreadRecord& record : thList) record.t->join();
+}
+
 }  // namespace brightmote

@@ -1,5 +1,8 @@
 #include "platform/X11Cursor.h"
 
+#include "platform/CursorFileLayout.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/X11Handles.h"
 
 #include <X11/Xatom.h>
@@ -9,18 +12,13 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // X has no single "system arrow" to replace: every program creates its own
 // arrow cursor, usually from the cursor theme under one of a few names. What
@@ -43,6 +41,14 @@
 // cursors (RetainPermanent), so the arrows restored at exit stay what they
 // are for every reader; the next run releases them once its own cursors
 // have taken their place, so retained connections never pile up.
+//
+// Releasing means killing the retained client, and the kill takes any id
+// the client owns: an id that outlived its client (the server hands the
+// same ids to a later client) or one another program wrote there would
+// kill an unrelated program. So the retained connection leaves a proof
+// with its cursor: an unmapped window of its own that carries a random
+// token, which the root window's property repeats. Only a client whose
+// window still carries that token is killed.
 namespace brightmote::platform::x11 {
 namespace {
 
@@ -50,18 +56,18 @@ namespace {
 // it is also the one given to the root window.
 constexpr std::array<const char*, 4> kArrowNames = {"left_ptr", "default", "arrow", "top_left_arrow"};
 
-constexpr std::size_t kSide = 32;
-constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::size_t kColourSize = kSide * kSide * 4;
-constexpr std::size_t kMaskSize = kSide * (kSide / 8);
-constexpr std::size_t kImageSize = kInfoHeaderSize + kColourSize + kMaskSize;  // 4264
-constexpr std::size_t kDirectorySize = 6 + 16;
 // Anything bigger is not the one-image file we read; don't read it whole.
 constexpr std::size_t kMaxFileSize = 64 * 1024;
 
-// On the root window: a cursor of the connection the last run left
-// behind, whose cursors the server keeps until we release them.
+// On the root window, for the connection the last run left behind, whose
+// cursors the server keeps until we release them: one of its cursors, its
+// proof window and the token, in 32-bit words.
 constexpr const char* kRetainedProperty = "_BRIGHTMOTE_CURSORS";
+// On the proof window: the token.
+constexpr const char* kTokenProperty = "_BRIGHTMOTE_TOKEN";
+constexpr std::size_t kTokenWords = 4;
+constexpr std::size_t kRetainedWords = 2 + kTokenWords;
+using Words = std::vector<unsigned long>;  // Xlib's format-32 property data
 
 struct ImageDestroyer {
   void operator()(XcursorImage* image) const { XcursorImageDestroy(image); }
@@ -71,28 +77,13 @@ using ImagePtr = std::unique_ptr<XcursorImage, ImageDestroyer>;
 // Only a regular file is read: opening a FIFO left at the path would
 // otherwise block the refresh that installs the cursor, and every refresh
 // queued behind it, for good.
-std::optional<std::vector<unsigned char>> readSmallFile(const std::string& path) {
-  struct File {
-    int fd;
-    ~File() {
-      if (fd >= 0) ::close(fd);
-    }
-  } const file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  const int fd = file.fd;
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-      static_cast<std::size_t>(info.st_size) > kMaxFileSize)
+std::optional<std::vector<unsigned char>> readCursorFile(const std::string& path) {
+  try {
+    const std::string content = readSmallFile(path, kMaxFileSize);
+    return std::vector<unsigned char>(content.begin(), content.end());
+  } catch (const SystemError&) {
     return std::nullopt;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    got += static_cast<std::size_t>(n);
   }
-  return bytes;
 }
 
 std::uint32_t le16(const std::vector<unsigned char>& b, std::size_t at) {
@@ -107,24 +98,28 @@ std::int32_t le32signed(const std::vector<unsigned char>& b, std::size_t at) {
   return static_cast<std::int32_t>(le32(b, at));
 }
 
-// The .cur file as the cursor class writes it: a directory of one 32 x 32
-// cursor, then a bitmap info header, the colour bitmap (BGRA, alpha not
-// premultiplied) and the AND mask, both bottom row first.
+// The one-image cursor file of CursorFileLayout.h; the image may sit
+// anywhere after the directory.
 ImagePtr decodeCursorFile(const std::vector<unsigned char>& b) {
-  if (b.size() < kDirectorySize) return nullptr;
-  if (le16(b, 0) != 0 || le16(b, 2) != 2 || le16(b, 4) != 1) return nullptr;
-  if (b[6] != kSide || b[7] != kSide) return nullptr;
-  const std::uint32_t hotX = le16(b, 10);
-  const std::uint32_t hotY = le16(b, 12);
-  if (hotX >= kSide || hotY >= kSide) return nullptr;
-  const std::size_t dataSize = le32(b, 14);
-  const std::size_t offset = le32(b, 18);
-  if (dataSize < kImageSize || offset < kDirectorySize || offset > b.size() ||
-      b.size() - offset < kImageSize)
+  namespace cur = cursorfile;
+  constexpr std::size_t kSide = cur::kSide;
+  if (b.size() < cur::kDirectorySize) return nullptr;
+  if (le16(b, cur::kReservedAt) != 0 || le16(b, cur::kTypeAt) != cur::kTypeCursor || le16(b, cur::kCountAt) != 1)
     return nullptr;
-  if (le32(b, offset) != kInfoHeaderSize || le32signed(b, offset + 4) != static_cast<std::int32_t>(kSide) ||
-      le32signed(b, offset + 8) != static_cast<std::int32_t>(2 * kSide) || le16(b, offset + 12) != 1 ||
-      le16(b, offset + 14) != 32 || le32(b, offset + 16) != 0)
+  if (b[cur::kWidthAt] != kSide || b[cur::kHeightAt] != kSide) return nullptr;
+  const std::uint32_t hotX = le16(b, cur::kHotXAt);
+  const std::uint32_t hotY = le16(b, cur::kHotYAt);
+  if (hotX >= kSide || hotY >= kSide) return nullptr;
+  const std::size_t dataSize = le32(b, cur::kImageSizeAt);
+  const std::size_t offset = le32(b, cur::kImageOffsetAt);
+  if (dataSize < cur::kImageSize || offset < cur::kDirectorySize || offset > b.size() ||
+      b.size() - offset < cur::kImageSize)
+    return nullptr;
+  if (le32(b, offset + cur::kInfoSizeAt) != cur::kInfoHeaderSize ||
+      le32signed(b, offset + cur::kInfoWidthAt) != static_cast<std::int32_t>(kSide) ||
+      le32signed(b, offset + cur::kInfoHeightAt) != static_cast<std::int32_t>(2 * kSide) ||
+      le16(b, offset + cur::kPlanesAt) != 1 || le16(b, offset + cur::kBitCountAt) != cur::kBitsPerPixel ||
+      le32(b, offset + cur::kCompressionAt) != 0)
     return nullptr;
 
   ImagePtr image(XcursorImageCreate(static_cast<int>(kSide), static_cast<int>(kSide)));
@@ -132,23 +127,19 @@ ImagePtr decodeCursorFile(const std::vector<unsigned char>& b) {
   image->xhot = hotX;
   image->yhot = hotY;
 
-  const std::size_t colour = offset + kInfoHeaderSize;
-  const std::size_t mask = colour + kColourSize;
   // A 32-bit cursor whose alpha is zero everywhere is an old-style one: its
   // AND mask says which pixels are transparent, as Windows reads it.
   bool hasAlpha = false;
-  for (std::size_t i = 0; i < kSide * kSide; ++i) hasAlpha = hasAlpha || b[colour + 4 * i + 3] != 0;
+  for (std::size_t y = 0; y < kSide; ++y) {
+    for (std::size_t x = 0; x < kSide; ++x) hasAlpha = hasAlpha || b[offset + cur::colourAt(x, y) + 3] != 0;
+  }
 
   const auto premultiply = [](std::uint32_t c, std::uint32_t a) { return (c * a + 127) / 255; };
-  for (std::size_t fileRow = 0; fileRow < kSide; ++fileRow) {
-    const std::size_t y = kSide - 1 - fileRow;
+  for (std::size_t y = 0; y < kSide; ++y) {
     for (std::size_t x = 0; x < kSide; ++x) {
-      const std::size_t p = colour + 4 * (fileRow * kSide + x);
+      const std::size_t p = offset + cur::colourAt(x, y);
       std::uint32_t alpha = b[p + 3];
-      if (!hasAlpha) {
-        const bool transparent = (b[mask + fileRow * (kSide / 8) + x / 8] >> (7 - x % 8)) & 1;
-        alpha = transparent ? 0 : 255;
-      }
+      if (!hasAlpha) alpha = (b[offset + cur::maskAt(x, y)] & cur::maskBit(x)) ? 0 : 255;
       image->pixels[y * kSide + x] = (alpha << 24) | (premultiply(b[p + 2], alpha) << 16) |
                                      (premultiply(b[p + 1], alpha) << 8) | premultiply(b[p], alpha);
     }
@@ -167,10 +158,14 @@ public:
   ~CursorOwner() {
     if (!display_ || inPlace_[0] == None) return;
     Display* display = display_.get();
-    const Atom property = XInternAtom(display, kRetainedProperty, False);
-    const unsigned long id = inPlace_[0];
-    XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&id), 1);
+    const Window root = DefaultRootWindow(display);
+    const Window proof = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    std::random_device random;
+    Words retained = {inPlace_[0], proof};
+    for (std::size_t i = 0; i < kTokenWords; ++i) retained.push_back(random());
+    const Words token(retained.begin() + 2, retained.end());
+    writeWords(display, proof, XInternAtom(display, kTokenProperty, False), token);
+    writeWords(display, root, XInternAtom(display, kRetainedProperty, False), retained);
     XSetCloseDownMode(display, RetainPermanent);
     XSync(display, False);
   }
@@ -211,26 +206,46 @@ private:
            major >= 2;
   }
 
+  static void writeWords(Display* display, Window window, Atom property, const Words& words) {
+    XChangeProperty(display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(words.data()), static_cast<int>(words.size()));
+  }
+
+  // The property's words when it holds `count` of them as CARDINAL;
+  // nothing otherwise, also for a window that is gone (the caller traps
+  // the error).
+  static std::optional<Words> readWords(Display* display, Window window, Atom property, std::size_t count) {
+    Atom type = None;
+    int format = 0;
+    unsigned long got = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, static_cast<long>(count), False,
+                                          XA_CARDINAL, &type, &format, &got, &after, &data);
+    const x11::XPtr<unsigned char> owned(data);
+    if (status != Success || type != XA_CARDINAL || format != 32 || got != count || after != 0) return std::nullopt;
+    const auto* words = reinterpret_cast<const unsigned long*>(data);
+    return Words(words, words + count);
+  }
+
   // Frees the cursors a previous run left, now that ours replace them
-  // everywhere they were shown.
+  // everywhere they were shown: kills the client that left them, once its
+  // proof window shows it is ours. The property goes in any case.
   static void releaseLastRun(Display* display) {
     const Atom property = XInternAtom(display, kRetainedProperty, True);
     if (property == None) return;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, True, XA_CARDINAL,
-                                          &type, &format, &count, &after, &data);
-    const x11::XPtr<unsigned char> owned(data);
-    if (status != Success || type != XA_CARDINAL || format != 32 || count != 1) return;
-    XID id = 0;
-    std::memcpy(&id, data, sizeof id);
-    // Gone already (killed by hand, say): the server says BadValue, which
-    // must not end the process.
+    const Window root = DefaultRootWindow(display);
+    const auto retained = readWords(display, root, property, kRetainedWords);
+    XDeleteProperty(display, root, property);
+    const Atom tokenProperty = XInternAtom(display, kTokenProperty, True);
+    if (!retained || tokenProperty == None) return;
+    const Window proof = (*retained)[1];
+    const Words token(retained->begin() + 2, retained->end());
+    // A proof window that is gone gives BadWindow, and a client that went
+    // in the meantime BadValue; neither must end the process.
     x11::ErrorTrap trap(display);
-    XKillClient(display, id);
+    const auto carried = readWords(display, proof, tokenProperty, kTokenWords);
+    if (trap.takeError() == Success && carried == token) XKillClient(display, proof);
     XSync(display, False);
     trap.takeError();
   }
@@ -269,7 +284,7 @@ Cursor standardCursor(Display* display, const char* name) {
 }  // namespace
 
 CursorHandle loadCursorFile(const std::string& path) {
-  const auto bytes = readSmallFile(path);
+  const auto bytes = readCursorFile(path);
   if (!bytes) return nullptr;
   ImagePtr image = decodeCursorFile(*bytes);
   if (!image) return nullptr;

@@ -1,53 +1,26 @@
 #include "bench/common/BenchCommon.h"
 
+#include "link/DeviceFrame.h"
 #include "platform/Console.h"
+#include "tools/devsim/DeviceSim.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace brightmote::bench {
-namespace {
-
-std::vector<std::byte> frameBytes(const double (&fields)[21]) {
-  std::vector<std::byte> bytes;
-  bytes.reserve(168);
-  for (const double value : fields) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::byte>(bits >> (8 * i)));
-  }
-  return bytes;
-}
-
-double fieldOf(std::span<const std::byte> frame, std::size_t index) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 8; ++i) bits |= std::to_integer<std::uint64_t>(frame[8 * index + i]) << (8 * i);
-  return std::bit_cast<double>(bits);
-}
-
-}  // namespace
 
 std::vector<std::byte> motionFrame(double counter) {
-  double f[21] = {};
-  f[0] = 143;
-  f[1] = 1;  // motion pointing on
-  f[4] = 0.5;
-  f[17] = counter;
-  f[20] = 1432;
-  return frameBytes(f);
+  devsim::DataFrame frame;
+  frame.pointing = 1;
+  frame.rateZ = 0.5;
+  frame.frameCounter = counter;
+  return devsim::bytesOf(frame.frame());
 }
 
-std::vector<std::byte> goodbyeFrame() {
-  double f[21] = {};
-  f[0] = 143;
-  f[1] = 421;
-  f[5] = 42124;
-  f[20] = 1432;
-  return frameBytes(f);
-}
+std::vector<std::byte> goodbyeFrame() { return devsim::bytesOf(devsim::goodbyeFrame()); }
 
 PointerWatch::PointerWatch() : display_(XOpenDisplay(nullptr)) {
   if (!display_) throw std::runtime_error("cannot open the X display");
@@ -71,14 +44,15 @@ void PointerWatch::place(int x, int y) const {
 }
 
 bool PointerWatch::follow(std::span<const std::byte> frame) const {
-  if (frame.size() != 168 || fieldOf(frame, 0) != 143 || fieldOf(frame, 20) != 1432 || fieldOf(frame, 1) != 1) {
+  if (frame.size() != kFrameBytes || valueAt(frame, field::start) != kFrameStart ||
+      valueAt(frame, field::end) != kFrameEnd || valueAt(frame, field::pointing) != 1) {
     return false;
   }
   int x = 0;
   int y = 0;
   query(x, y);
-  const double targetX = x - 10 * fieldOf(frame, 4);
-  const double targetY = y + 10 * -fieldOf(frame, 2);
+  const double targetX = x - 10 * valueAt(frame, field::rateZ);
+  const double targetY = y + 10 * -valueAt(frame, field::rateX);
   XWarpPointer(display_.get(), None, root_, 0, 0, 0, 0, static_cast<int>(targetX), static_cast<int>(targetY));
   XFlush(display_.get());
   return true;
@@ -118,7 +92,7 @@ platform::Socket floorListener(int argc, char** argv, const std::string& name) {
   platform::Socket server = platform::Socket::tcp4();
   server.setReuseAddress(true);
   server.bind("127.0.0.1", static_cast<std::uint16_t>(port));
-  server.listen(5);
+  server.listen(kBacklog);
   platform::println(name + " listening on 127.0.0.1 " + std::to_string(server.localAddress().port));
   return server;
 }

@@ -16,6 +16,7 @@
 // device after another until it is killed. A device is served until its
 // stream ends or fails.
 #include "bench/common/BenchCommon.h"
+#include "link/DeviceFrame.h"
 #include "platform/Socket.h"
 
 #include <array>
@@ -33,7 +34,7 @@ constexpr double kRecvTimeout = 0.005;
 
 void serve(platform::Socket& device, const bench::PointerWatch& pointer) {
   device.setRecvTimeout(kRecvTimeout);
-  std::array<std::byte, 168> frame{};
+  std::array<std::byte, kFrameBytes> frame{};
   std::size_t have = 0;  // a frame that a time-out cut is completed by the next pass
   for (;;) {
     const platform::RecvResult got = device.recv(std::span(frame).subspan(have));

@@ -1,5 +1,5 @@
 // The floor: the least any correct implementation must do per motion frame
-// (receive the 168 bytes, read the pointer, place it, flush), with nothing
+// (receive one frame's bytes, read the pointer, place it, flush), with nothing
 // else: no moving mean, no status, no threads. The benchmarks measure the
 // real program against it on the same X server, so their ratios say what
 // the design costs beyond the unavoidable.
@@ -9,6 +9,7 @@
 // Prints "floor listening on 127.0.0.1 <port>", then serves one device
 // after another until it is killed.
 #include "bench/common/BenchCommon.h"
+#include "link/DeviceFrame.h"
 #include "platform/Socket.h"
 
 #include <array>
@@ -22,7 +23,7 @@ using namespace brightmote;
 namespace {
 
 // One whole frame, or false at the end of the stream.
-bool receiveFrame(int fd, std::array<std::byte, 168>& frame) {
+bool receiveFrame(int fd, std::array<std::byte, kFrameBytes>& frame) {
   const ssize_t n = ::recv(fd, frame.data(), frame.size(), MSG_WAITALL);
   return n == static_cast<ssize_t>(frame.size());
 }
@@ -33,7 +34,7 @@ int main(int argc, char** argv) try {
   const bench::PointerWatch pointer;
   platform::Socket server = bench::floorListener(argc, argv, "floor");
 
-  std::array<std::byte, 168> frame{};
+  std::array<std::byte, kFrameBytes> frame{};
   for (;;) {
     platform::Socket device = server.accept();
     while (receiveFrame(device.fd(), frame)) pointer.follow(frame);

@@ -7,6 +7,7 @@
 #include "link/SetupClass.h"
 #include "platform/Console.h"
 #include "tests/fakes/FakeDesktop.h"
+#include "tests/fakes/NullWindow.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <atomic>
@@ -24,15 +25,6 @@
 using namespace brightmote;
 
 namespace {
-
-// A window that accepts everything and shows nothing.
-class NullWindow final : public AppWindow {
-public:
-  void addText(const std::string&, bool) override {}
-  void setRefBt(bool) override {}
-  void quit() override {}
-  void setLabel(StatusLabel, const LabelChange&) override {}
-};
 
 long statusField(const std::string& name) {
   std::ifstream status("/proc/self/status");
@@ -85,7 +77,7 @@ int main(int argc, char** argv) {
   ::close(devNull);
 
   fakes::FakeDesktop desktop;
-  NullWindow window;
+  fakes::NullWindow window;
   SetupDeps deps;
   deps.desktop = &desktop;
   deps.cursorPath = "bench-red_dot.cur";

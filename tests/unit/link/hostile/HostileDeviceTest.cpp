@@ -8,7 +8,7 @@
 // device is dropped after 50 ms instead of 5 s and a table of attacks stays
 // quick.
 #include "link/SetupClass.h"
-#include "link/FrameCodec.h"
+#include "link/Utf8.h"
 #include "tests/fakes/FakeDesktop.h"
 #include "tests/fakes/RecordingWindow.h"
 #include "tools/devsim/DeviceSim.h"
@@ -74,7 +74,7 @@ std::vector<devsim::Frame> extremeFrames() {
   std::vector<devsim::Frame> frames;
   for (const double value : values) {
     for (std::size_t i = 2; i < 20; ++i) {
-      if (i == devsim::field::centre) continue;  // keeps it a data frame
+      if (i == field::centre) continue;  // keeps it a data frame
       for (const bool motion : {true, false}) {
         devsim::DataFrame base;
         base.pointing = motion ? 1 : 0;
@@ -118,8 +118,8 @@ std::vector<devsim::Frame> textFrames(double& counter) {
   }
   auto frame = devsim::DataFrame{}.frame();
   const std::uint8_t block[8] = {200, 'x', 'y', 0, 0, 0, 0, 0};
-  std::memcpy(&frame[devsim::field::text], block, sizeof block);
-  frame[devsim::field::textCounter] = ++counter;
+  std::memcpy(&frame[field::text], block, sizeof block);
+  frame[field::textCounter] = ++counter;
   frames.push_back(frame);
   return frames;
 }
