@@ -12,10 +12,11 @@
 // The UI thread is woken once per batch, when the queue goes from empty to
 // not empty, and after a batch it rests for kRestMs before it takes the
 // next one. A device that moves the pointer changes the position labels
-// with every frame: what comes during the rest waits, label changes
-// coalesce to their newest value, and each label is redrawn once per rest
-// rather than once per frame. A change after a quiet spell is carried out
-// at once.
+// with every frame, and Tk measures, redraws and syncs with the X server
+// for each change: what comes during the rest waits, label changes
+// coalesce to their newest value, and a label is redrawn at most ten times
+// a second rather than once per frame. A change after a quiet spell is
+// carried out at once.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -36,7 +37,7 @@ public:
   UiQueue& operator=(const UiQueue&) = delete;
 
   // Shortest time from one batch to the next.
-  static constexpr int kRestMs = 50;
+  static constexpr int kRestMs = 100;
 
   // Queues `work` for the UI thread. Safe to call from any thread; never
   // waits. An exception from `work` is reported on standard error and the
