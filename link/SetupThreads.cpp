@@ -22,8 +22,9 @@ constexpr std::size_t kWorkerStackBytes = 256 * 1024;
 
 void Setup::runT(ThreadFun fun, TArgs tArgs, std::string operation) {
   // A silent device costs about 200 refresh workers a second, for hours:
-  // records of ended threads are released here (their handles joined), so
-  // thList holds only threads that still ran at the last call, plus one.
+  // records of ended threads are released here (without waiting out the
+  // threads' exit), so thList holds only threads that still ran at the
+  // last call, plus one.
   std::erase_if(thList, [](const ThreadRecord& record) { return !record.t->running(); });
 
   std::function<void()> body;

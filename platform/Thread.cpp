@@ -9,7 +9,7 @@ namespace brightmote::platform {
 
 namespace {
 
-void* runBody(void* raw) {
+void* runBody(void* raw) noexcept {
   const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(raw));
   (*body)();
   return nullptr;

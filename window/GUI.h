@@ -123,8 +123,8 @@ private:
   // been carried out, as far as that is known (guarded by pendingMutex_).
   // A refresh runs after every receive pass and mostly repeats this: a
   // change that sets nothing new is dropped on the worker, so such a pass
-  // doesn't wake the UI thread at all. Whatever the UI thread fails to
-  // show (no widget yet, a Tk error) is forgotten here again.
+  // doesn't wake the UI thread at all. What the UI thread could not show
+  // (the main layout did not exist yet) is forgotten here again.
   std::array<LabelChange, 8> handedLabels_;
   std::optional<bool> handedRefBt_;
 
