@@ -3,7 +3,7 @@
 // a listening socket on 127.0.0.1 (ephemeral port) and the host name
 // "testhost"; the clock is a fake the test moves; status refreshes are
 // counted as they are started.
-#include "tests/unit/link/connection/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include "link/SetupClass.h"
 #include "tests/fakes/FakeDesktop.h"

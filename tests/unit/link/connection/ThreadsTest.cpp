@@ -1,7 +1,7 @@
 // runT's three forms, the end wait's walk over the records, and the
 // release of ended threads' records.
 #include "tests/support/WaitUntil.h"
-#include "tests/unit/link/connection/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include "link/SetupClass.h"
 #include "tests/fakes/FakeDesktop.h"

@@ -3,7 +3,7 @@
 // and the cursor flag must always match the cursor last installed.
 #include "link/SetupClass.h"
 #include "tests/fakes/FakeDesktop.h"
-#include "tests/unit/link/status/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 #include "tests/fakes/RecordingWindow.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ namespace brightmote {
 
 namespace {
 
-using statustest::ConsoleCapture;
+using testsupport::ConsoleCapture;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWorkers = 8;

@@ -3,7 +3,7 @@
 // device state.
 #include "link/SetupClass.h"
 #include "tests/fakes/FakeDesktop.h"
-#include "tests/unit/link/status/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 #include "tests/fakes/RecordingWindow.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace brightmote {
 
 namespace {
 
-using statustest::ConsoleCapture;
+using testsupport::ConsoleCapture;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::string kRed = "#F10A0A";
 const std::string kGreen = "#3AC418";
