@@ -1,9 +1,9 @@
 // The controller driving a real X server (a private Xvfb): the observing
 // window records what arrives, a second client reads the clipboard.
-#include "link/SetupClass.h"
 #include "link/Rounding.h"
-#include "tests/fakes/FakeDesktop.h"
 #include "platform/X11Desktop.h"
+#include "tests/fakes/FakeDesktop.h"
+#include "tests/support/ControllerRig.h"
 #include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
@@ -33,11 +33,7 @@ class X11InputTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { testsupport::sharedDisplay(); }
 
-  X11InputTest()
-      : desktop(std::make_unique<platform::X11Desktop>()),
-        setup(SetupDeps{desktop.get(), "red_dot.cur", {}, [](double) {}}, false) {
-    desktop->setCursorPos(500, 300);
-  }
+  X11InputTest() { desktop->setCursorPos(500, 300); }
 
   // Frames as the connection thread hands them over.
   void motionFrame(double gyroZ, double gyroX) {
@@ -72,8 +68,9 @@ protected:
   }
 
   x11test::Observer observer;
-  std::unique_ptr<platform::X11Desktop> desktop;
-  brightmote::Setup setup;
+  testsupport::ControllerRig rig{{.desktop = testsupport::RigOptions::Desktop::x11, .sleep = [](double) {}}};
+  platform::X11Desktop* const desktop = &rig.x11Desktop();
+  brightmote::Setup& setup = *rig.setup;
 };
 
 TEST_F(X11InputTest, VkKeyScanMatchesAWindowsUsLayout) {

@@ -46,12 +46,6 @@ std::array<double, 3> textFields(const std::vector<std::uint8_t>& block) {
 }
 
 void FrameReader::SetUp() {
-  work.enter();
-  CaptureStdout();
-  setup = std::make_unique<brightmote::Setup>(SetupDeps{&desktop, (work / "red_dot.cur").string(), {}, {}}, false);
-  GetCapturedStdout();
-  setup->app = &window;
-
   listener = platform::Socket::tcp4();
   listener.bind("127.0.0.1", 0);
   listener.listen(5);
