@@ -10,8 +10,7 @@
 // after another until it is killed.
 #include "platform/Console.h"
 #include "platform/Socket.h"
-
-#include <X11/Xlib.h>
+#include "platform/X11Handles.h"
 
 #include <array>
 #include <bit>
@@ -25,10 +24,6 @@
 using namespace brightmote;
 
 namespace {
-
-struct CloseDisplay {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
 
 double fieldOf(const std::array<unsigned char, 168>& frame, std::size_t index) {
   std::uint64_t bits = 0;
@@ -46,7 +41,7 @@ bool receiveFrame(int fd, std::array<unsigned char, 168>& frame) {
 
 int main(int argc, char** argv) {
   const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-  const std::unique_ptr<Display, CloseDisplay> display(XOpenDisplay(nullptr));
+  const platform::x11::DisplayPtr display(XOpenDisplay(nullptr));
   if (!display) {
     std::fprintf(stderr, "bench-floor: cannot open the X display\n");
     return 1;

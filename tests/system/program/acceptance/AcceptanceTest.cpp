@@ -107,7 +107,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
 
   {
     // Another program holds the focus; keys and clicks must reach it.
-    x11test::Observer observer;
+    testsupport::Observer observer;
     App app{devsim::Device::connect(address, 9999)};
 
     app.send([&](devsim::DataFrame& f) { f.centre = 1; });
@@ -168,7 +168,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
     app.send([&](devsim::DataFrame& f) { f.text = text; f.textCounter = 2; });
     EXPECT_TRUE(observer.takeUntil("down v"));
     EXPECT_TRUE(observer.takeUntil("up v"));
-    EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), text);
+    EXPECT_EQ(testsupport::convertClipboard("UTF8_STRING"), text);
     EXPECT_FALSE(observer.anyKeyDown());
 
     EXPECT_TRUE(testsupport::sayGoodbye(app.device));

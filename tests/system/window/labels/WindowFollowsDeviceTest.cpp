@@ -83,7 +83,7 @@ protected:
   bool dotShown() {
     XWarpPointer(observer_.get(), None, DefaultRootWindow(observer_.get()), 0, 0, 0, 0, 1000, 600);
     XSync(observer_.get(), False);
-    std::unique_ptr<XFixesCursorImage, int (*)(void*)> image(XFixesGetCursorImage(observer_.get()), XFree);
+    const platform::x11::XPtr<XFixesCursorImage> image(XFixesGetCursorImage(observer_.get()));
     return image && image->width == 32 && image->height == 32 && image->xhot == 0 && image->yhot == 0 &&
            (image->pixels[16 * 32 + 16] & 0xFFFFFFFFu) == 0xFFFA5252u;
   }

@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 
-namespace brightmote::frametest {
+namespace brightmote::testsupport {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -79,4 +79,4 @@ std::optional<DeviceFrame> FrameReader::read(std::string* console) {
   return result;
 }
 
-}  // namespace brightmote::frametest
+}  // namespace brightmote::testsupport

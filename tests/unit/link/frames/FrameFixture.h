@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace brightmote::frametest {
+namespace brightmote::testsupport {
 
 // The 21 values of a data frame, each field distinct and none a marker.
 std::vector<double> dataFrame(double salt = 0);
@@ -35,8 +35,8 @@ protected:
   // processa once, with what it printed.
   std::optional<DeviceFrame> read(std::string* console = nullptr);
 
-  testsupport::ScratchDir work{testsupport::ScratchDir::Entered{}};  // the calibration file lands here
-  testsupport::ControllerRig rig{{.cursorPath = (work / "red_dot.cur").string()}};
+  ScratchDir work{ScratchDir::Entered{}};  // the calibration file lands here
+  ControllerRig rig{{.cursorPath = (work / "red_dot.cur").string()}};
   fakes::RecordingWindow& window = rig.window;
   std::unique_ptr<brightmote::Setup>& setup = rig.setup;
   platform::Socket listener;
@@ -44,4 +44,4 @@ protected:
   platform::Socket ct;
 };
 
-}  // namespace brightmote::frametest
+}  // namespace brightmote::testsupport
