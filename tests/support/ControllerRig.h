@@ -21,6 +21,8 @@ class X11Desktop;
 
 namespace brightmote::testsupport {
 
+// Every field has an initializer, so a caller names only what it changes:
+// ControllerRig rig{{.sleep = [](double) {}}}.
 struct RigOptions {
   enum class Desktop { recording, x11 };
   // The kind of desktop the rig makes for the controller; x11 needs DISPLAY.
