@@ -37,11 +37,16 @@ public:
   // do where pixels are always physical (X11).
   virtual void declareDpiAware() = 0;
 
-  // The pointer position in desktop pixels; (0, 0) when it can't be read.
-  // Called from the connection thread.
+  // Pointer positions are in desktop pixels with the origin at the
+  // primary display's top-left corner: a display left of it or above it
+  // has negative coordinates.
+  //
+  // The pointer position; (0, 0) when it can't be read. Called from the
+  // connection thread.
   virtual Point cursorPos() = 0;
-  // Places the pointer at once; the desktop confines it to the screen.
-  // Failures are ignored. Called from the connection thread.
+  // Places the pointer at once; the desktop confines it to the screen (all
+  // of its displays). Failures are ignored. Called from the connection
+  // thread.
   virtual void setCursorPos(int x, int y) = 0;
   // One button event where the pointer is now. Connection thread.
   virtual void mouseButton(MouseButton button, bool down) = 0;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
@@ -41,7 +42,8 @@ std::string latin1(const std::string& utf8) {
 
 }  // namespace
 
-Clipboard::Clipboard() : display_(openDisplay("the clipboard")), trap_(display_.get()) {
+Clipboard::Clipboard(std::function<void()> beforeServing)
+    : beforeServing_(std::move(beforeServing)), display_(openDisplay("the clipboard")), trap_(display_.get()) {
   Display* dpy = display_.get();
   window_ = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
   XSelectInput(dpy, window_, PropertyChangeMask);
@@ -77,13 +79,12 @@ void Clipboard::setText(const std::string& utf8) {
   std::lock_guard call(callMutex_);
   std::unique_lock lock(mutex_);
   const std::uint64_t id = ++requested_;
-  request_ = utf8;
-  failure_.reset();
+  request_ = Request{id, utf8};
   const char byte = 0;
   [[maybe_unused]] const auto written = ::write(wakeWrite_, &byte, 1);
   // The owner thread answers within its own 0.5 s limit; the extra margin
   // only guards against a server that stopped answering altogether.
-  if (!done_.wait_for(lock, std::chrono::seconds(3), [&] { return answered_ >= id; })) {
+  if (!done_.wait_for(lock, std::chrono::seconds(3), [&] { return answered_ == id; })) {
     throw std::runtime_error("Error calling OpenClipboard (the X server does not answer)");
   }
   if (failure_) throw std::runtime_error("Error calling OpenClipboard (" + *failure_ + ")");
@@ -101,12 +102,20 @@ void Clipboard::run() {
 }
 
 void Clipboard::handlePending() {
-  std::optional<std::string> text;
+  std::optional<Request> request;
   {
     std::lock_guard lock(mutex_);
-    text = std::exchange(request_, std::nullopt);
+    request = std::exchange(request_, std::nullopt);
   }
-  if (text) acquire(*text);
+  if (!request) return;
+  if (beforeServing_) beforeServing_();
+  auto failure = acquire(request->text);
+  {
+    std::lock_guard lock(mutex_);
+    answered_ = request->id;
+    failure_ = std::move(failure);
+  }
+  done_.notify_all();
 }
 
 void Clipboard::waitAndHandle(int ms) {
@@ -152,7 +161,7 @@ std::optional<Time> Clipboard::serverTime(std::int64_t deadlineMs) {
   }
 }
 
-void Clipboard::acquire(const std::string& text) {
+std::optional<std::string> Clipboard::acquire(const std::string& text) {
   Display* dpy = display_.get();
   const std::int64_t deadline = nowMs() + 500;
   std::string reason = "the X server gave no time stamp";
@@ -163,22 +172,13 @@ void Clipboard::acquire(const std::string& text) {
         owned_ = text;
         owner_ = true;
         ownedSince_ = *time;
-        break;
+        return std::nullopt;
       }
       reason = "another program keeps the clipboard";
     }
-    if (nowMs() >= deadline) {
-      std::lock_guard lock(mutex_);
-      failure_ = reason;
-      answered_ = requested_;
-      done_.notify_all();
-      return;
-    }
+    if (nowMs() >= deadline) return reason;
     waitAndHandle(10);
   }
-  std::lock_guard lock(mutex_);
-  answered_ = requested_;
-  done_.notify_all();
 }
 
 void Clipboard::answer(const XSelectionRequestEvent& request) {

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,28 +19,38 @@ namespace brightmote::platform::x11 {
 class Clipboard {
 public:
   // Connects to the X server and starts the owner thread; throws
-  // std::runtime_error without a server.
-  Clipboard();
+  // std::runtime_error without a server. `beforeServing`, if given, runs on
+  // the owner thread before it serves each request: a way for tests to
+  // stall the thread.
+  explicit Clipboard(std::function<void()> beforeServing = {});
   ~Clipboard();
   Clipboard(const Clipboard&) = delete;
   Clipboard& operator=(const Clipboard&) = delete;
 
   // Makes `utf8` the clipboard's text and returns once the owner window is
   // the confirmed owner. Ownership is retried every 10 ms for up to 0.5 s;
-  // then throws std::runtime_error("Error calling OpenClipboard (reason)").
+  // then throws std::runtime_error("Error calling OpenClipboard (reason)"),
+  // and so does a call the owner thread has not answered within 3 s.
   // Safe from any thread; one call at a time is served.
   void setText(const std::string& utf8);
 
 private:
+  struct Request {
+    std::uint64_t id;
+    std::string text;
+  };
+
   void run();
   void handlePending();
-  void acquire(const std::string& text);
+  // Why the text could not be made the clipboard's; nothing on success.
+  std::optional<std::string> acquire(const std::string& text);
   std::optional<Time> serverTime(std::int64_t deadlineMs);
   void answer(const XSelectionRequestEvent& request);
   // Waits up to `ms` for the X connection or a wake-up, then handles what
   // arrived.
   void waitAndHandle(int ms);
 
+  std::function<void()> beforeServing_;
   DisplayPtr display_;
   ErrorTrap trap_;
   Window window_ = 0;
@@ -52,14 +63,16 @@ private:
   bool owner_ = false;
   Time ownedSince_ = CurrentTime;
 
-  // Hand-over between callers and the owner thread.
+  // Hand-over between callers and the owner thread. Every request has its
+  // own id, and an answer names the request it belongs to: the late answer
+  // to a call that gave up waiting must not count for the next call.
   std::mutex callMutex_;  // one setText at a time
   std::mutex mutex_;
   std::condition_variable done_;
-  std::optional<std::string> request_;
-  std::optional<std::string> failure_;
+  std::optional<Request> request_;
   std::uint64_t requested_ = 0;
   std::uint64_t answered_ = 0;
+  std::optional<std::string> failure_;  // of request `answered_`
   bool stop_ = false;
 
   std::thread thread_;  // last: starts once everything above exists

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <vector>
 
 #include <fcntl.h>
@@ -43,6 +43,14 @@
 // cursors (RetainPermanent), so the arrows restored at exit stay what they
 // are for every reader; the next run releases them once its own cursors
 // have taken their place, so retained connections never pile up.
+//
+// Releasing means killing the retained client, and the kill takes any id
+// the client owns: an id that outlived its client (the server hands the
+// same ids to a later client) or one another program wrote there would
+// kill an unrelated program. So the retained connection leaves a proof
+// with its cursor: an unmapped window of its own that carries a random
+// token, which the root window's property repeats. Only a client whose
+// window still carries that token is killed.
 namespace brightmote::platform::x11 {
 namespace {
 
@@ -59,9 +67,15 @@ constexpr std::size_t kDirectorySize = 6 + 16;
 // Anything bigger is not the one-image file we read; don't read it whole.
 constexpr std::size_t kMaxFileSize = 64 * 1024;
 
-// On the root window: a cursor of the connection the last run left
-// behind, whose cursors the server keeps until we release them.
+// On the root window, for the connection the last run left behind, whose
+// cursors the server keeps until we release them: one of its cursors, its
+// proof window and the token, in 32-bit words.
 constexpr const char* kRetainedProperty = "_BRIGHTMOTE_CURSORS";
+// On the proof window: the token.
+constexpr const char* kTokenProperty = "_BRIGHTMOTE_TOKEN";
+constexpr std::size_t kTokenWords = 4;
+constexpr std::size_t kRetainedWords = 2 + kTokenWords;
+using Words = std::vector<unsigned long>;  // Xlib's format-32 property data
 
 struct ImageDestroyer {
   void operator()(XcursorImage* image) const { XcursorImageDestroy(image); }
@@ -167,10 +181,14 @@ public:
   ~CursorOwner() {
     if (!display_ || inPlace_[0] == None) return;
     Display* display = display_.get();
-    const Atom property = XInternAtom(display, kRetainedProperty, False);
-    const unsigned long id = inPlace_[0];
-    XChangeProperty(display, DefaultRootWindow(display), property, XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&id), 1);
+    const Window root = DefaultRootWindow(display);
+    const Window proof = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    std::random_device random;
+    Words retained = {inPlace_[0], proof};
+    for (std::size_t i = 0; i < kTokenWords; ++i) retained.push_back(random());
+    const Words token(retained.begin() + 2, retained.end());
+    writeWords(display, proof, XInternAtom(display, kTokenProperty, False), token);
+    writeWords(display, root, XInternAtom(display, kRetainedProperty, False), retained);
     XSetCloseDownMode(display, RetainPermanent);
     XSync(display, False);
   }
@@ -211,26 +229,46 @@ private:
            major >= 2;
   }
 
+  static void writeWords(Display* display, Window window, Atom property, const Words& words) {
+    XChangeProperty(display, window, property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(words.data()), static_cast<int>(words.size()));
+  }
+
+  // The property's words when it holds `count` of them as CARDINAL;
+  // nothing otherwise, also for a window that is gone (the caller traps
+  // the error).
+  static std::optional<Words> readWords(Display* display, Window window, Atom property, std::size_t count) {
+    Atom type = None;
+    int format = 0;
+    unsigned long got = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, window, property, 0, static_cast<long>(count), False,
+                                          XA_CARDINAL, &type, &format, &got, &after, &data);
+    const x11::XPtr<unsigned char> owned(data);
+    if (status != Success || type != XA_CARDINAL || format != 32 || got != count || after != 0) return std::nullopt;
+    const auto* words = reinterpret_cast<const unsigned long*>(data);
+    return Words(words, words + count);
+  }
+
   // Frees the cursors a previous run left, now that ours replace them
-  // everywhere they were shown.
+  // everywhere they were shown: kills the client that left them, once its
+  // proof window shows it is ours. The property goes in any case.
   static void releaseLastRun(Display* display) {
     const Atom property = XInternAtom(display, kRetainedProperty, True);
     if (property == None) return;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, True, XA_CARDINAL,
-                                          &type, &format, &count, &after, &data);
-    const x11::XPtr<unsigned char> owned(data);
-    if (status != Success || type != XA_CARDINAL || format != 32 || count != 1) return;
-    XID id = 0;
-    std::memcpy(&id, data, sizeof id);
-    // Gone already (killed by hand, say): the server says BadValue, which
-    // must not end the process.
+    const Window root = DefaultRootWindow(display);
+    const auto retained = readWords(display, root, property, kRetainedWords);
+    XDeleteProperty(display, root, property);
+    const Atom tokenProperty = XInternAtom(display, kTokenProperty, True);
+    if (!retained || tokenProperty == None) return;
+    const Window proof = (*retained)[1];
+    const Words token(retained->begin() + 2, retained->end());
+    // A proof window that is gone gives BadWindow, and a client that went
+    // in the meantime BadValue; neither must end the process.
     x11::ErrorTrap trap(display);
-    XKillClient(display, id);
+    const auto carried = readWords(display, proof, tokenProperty, kTokenWords);
+    if (trap.takeError() == Success && carried == token) XKillClient(display, proof);
     XSync(display, False);
     trap.takeError();
   }

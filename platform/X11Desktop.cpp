@@ -4,44 +4,17 @@
 #include "platform/X11Cursor.h"
 #include "platform/X11Handles.h"
 #include "platform/X11Keymap.h"
+#include "platform/X11Monitor.h"
 
 #include <X11/extensions/XTest.h>
-#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 
 namespace brightmote::platform {
 namespace {
-
-// The primary RandR output's size; the whole screen where RandR has no
-// primary output (or no RandR at all).
-Size primarySize(Display* dpy) {
-  const int screen = DefaultScreen(dpy);
-  const Size whole{DisplayWidth(dpy, screen), DisplayHeight(dpy, screen)};
-  int eventBase = 0;
-  int errorBase = 0;
-  int major = 0;
-  int minor = 0;
-  if (!XRRQueryExtension(dpy, &eventBase, &errorBase) || !XRRQueryVersion(dpy, &major, &minor) ||
-      (major == 1 && minor < 3)) {
-    return whole;
-  }
-  const Window root = RootWindow(dpy, screen);
-  const RROutput primary = XRRGetOutputPrimary(dpy, root);
-  if (primary == None) return whole;
-  std::unique_ptr<XRRScreenResources, decltype(&XRRFreeScreenResources)> resources(
-      XRRGetScreenResourcesCurrent(dpy, root), XRRFreeScreenResources);
-  if (!resources) return whole;
-  std::unique_ptr<XRROutputInfo, decltype(&XRRFreeOutputInfo)> output(
-      XRRGetOutputInfo(dpy, resources.get(), primary), XRRFreeOutputInfo);
-  if (!output || output->crtc == None) return whole;
-  std::unique_ptr<XRRCrtcInfo, decltype(&XRRFreeCrtcInfo)> crtc(
-      XRRGetCrtcInfo(dpy, resources.get(), output->crtc), XRRFreeCrtcInfo);
-  if (!crtc || crtc->width == 0 || crtc->height == 0) return whole;
-  return {static_cast<int>(crtc->width), static_cast<int>(crtc->height)};
-}
 
 x11::DisplayPtr openInputDisplay() {
   // Several threads reach the server (the connection thread here, status
@@ -67,7 +40,7 @@ struct X11Desktop::Impl {
         root(DefaultRootWindow(display.get())),
         rootSize{DisplayWidth(display.get(), DefaultScreen(display.get())),
                  DisplayHeight(display.get(), DefaultScreen(display.get()))},
-        primary(primarySize(display.get())),
+        primary(x11::primaryArea(display.get())),
         keymap(display.get()) {}
 
   ~Impl() {
@@ -82,7 +55,8 @@ struct X11Desktop::Impl {
   x11::ErrorTrap trap;
   Window root;
   Size rootSize;
-  Size primary;
+  // Device coordinates count from this area's top-left corner.
+  x11::Area primary;
   x11::Keymap keymap;
   x11::Clipboard clipboard;
 };
@@ -105,16 +79,20 @@ Point X11Desktop::cursorPos() {
   if (!XQueryPointer(impl_->display.get(), impl_->root, &root, &child, &x, &y, &winX, &winY, &mask)) {
     return {};  // the pointer is on another screen
   }
-  return {x, y};
+  return {x - impl_->primary.origin.x, y - impl_->primary.origin.y};
 }
 
 void X11Desktop::setCursorPos(int x, int y) {
   std::lock_guard lock(impl_->mutex);
   // The server keeps the pointer on the screen anyway, but the protocol
   // carries 16-bit coordinates: confine first, so that a far target stops
-  // at the edge instead of wrapping around.
-  const int cx = std::clamp(x, 0, impl_->rootSize.width - 1);
-  const int cy = std::clamp(y, 0, impl_->rootSize.height - 1);
+  // at the edge instead of wrapping around. The screen is the whole root
+  // window, every monitor, not only the primary one.
+  const auto onRoot = [](int at, int origin, int extent) {
+    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{at} + origin, 0, extent - 1));
+  };
+  const int cx = onRoot(x, impl_->primary.origin.x, impl_->rootSize.width);
+  const int cy = onRoot(y, impl_->primary.origin.y, impl_->rootSize.height);
   XWarpPointer(impl_->display.get(), None, impl_->root, 0, 0, 0, 0, cx, cy);
   XFlush(impl_->display.get());
 }
@@ -136,7 +114,7 @@ void X11Desktop::keyEvent(std::uint8_t virtualKey, bool up) {
 
 std::uint16_t X11Desktop::vkKeyScan(char c) const { return impl_->keymap.vkKeyScan(c); }
 
-Size X11Desktop::screenSize() const { return impl_->primary; }
+Size X11Desktop::screenSize() const { return impl_->primary.size; }
 
 void X11Desktop::setClipboardText(const std::string& utf8) { impl_->clipboard.setText(utf8); }
 

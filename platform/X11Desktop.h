@@ -1,7 +1,8 @@
 #pragma once
 // The real desktop: an X server reached through Xlib, XTest (pointer,
 // buttons, keys), a clipboard owner on its own connection, XFixes and
-// Xcursor (the system arrow cursor) and RandR (the primary display's size).
+// Xcursor (the system arrow cursor) and RandR (where the primary display
+// is: the pointer's coordinates count from its top-left corner).
 #include "platform/Desktop.h"
 
 #include <memory>
@@ -11,7 +12,8 @@ namespace brightmote::platform {
 class X11Desktop final : public Desktop {
 public:
   // Connects to the display named by DISPLAY and reads the keymap and the
-  // screen size once. Throws std::runtime_error when there is no X server.
+  // primary display's place and size once. Throws std::runtime_error
+  // when there is no X server.
   X11Desktop();
   ~X11Desktop() override;
   X11Desktop(const X11Desktop&) = delete;

@@ -1,4 +1,9 @@
+// gtest first: Xlib's macros (None, Bool) would break its headers.
+#include <gtest/gtest.h>
+
 #include "tests/support/Observer.h"
+
+#include "platform/Desktop.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -114,6 +119,15 @@ std::optional<std::vector<std::string>> Observer::takeUntil(const std::string& m
     if (Clock::now() >= deadline) return std::nullopt;
     pump(std::chrono::milliseconds(50));
   }
+}
+
+std::vector<std::string> Observer::eventsUntilMarker(platform::Desktop& desktop) {
+  desktop.keyEvent(0x7A, false);  // F11
+  desktop.keyEvent(0x7A, true);
+  auto before = takeUntil("down F11");
+  EXPECT_TRUE(before.has_value()) << "the marker never arrived";
+  takeUntil("up F11");
+  return before.value_or(std::vector<std::string>{"<timeout>"});
 }
 
 std::pair<int, int> Observer::pointer() {

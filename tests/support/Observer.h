@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace brightmote::platform {
+class Desktop;
+}
+
 namespace brightmote::testsupport {
 
 class Observer {
@@ -30,6 +34,11 @@ public:
   // before it and forgets everything up to and including it.
   std::optional<std::vector<std::string>> takeUntil(const std::string& marker);
   void clear() { events_.clear(); }
+  // Sends F11 down and up through `desktop` as a marker and returns the
+  // events before it: the server handles a connection's requests in order,
+  // so all that `desktop` sent earlier has arrived by then. A marker that
+  // never arrives fails the test.
+  std::vector<std::string> eventsUntilMarker(platform::Desktop& desktop);
 
   // The pointer as the server has it now.
   std::pair<int, int> pointer();

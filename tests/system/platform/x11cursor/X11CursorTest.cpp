@@ -355,6 +355,63 @@ TEST_F(X11CursorTest, EachRunReleasesWhatTheLastRunKept) {
   EXPECT_EQ(shown(), standard_);
 }
 
+// Ids in the property that are not a retained connection of ours: any
+// program may write there, and an id outlives its client (the server hands
+// it to a later one). The next run must kill none of their owners.
+TEST_F(X11CursorTest, ForeignIdsInThePropertyKillNoOtherProgram) {
+  Display* d = own_.get();
+  const Atom property = XInternAtom(d, "_BRIGHTMOTE_CURSORS", False);
+  platform::x11::ErrorTrap trap(d);
+  const auto windowExists = [&](Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, window, &attributes);
+    return trap.takeError() == Success;
+  };
+  enum class Names { BareWindow, CursorAndWindowWithoutToken, CursorAndGoneWindow };
+  const struct {
+    const char* what;
+    Names names;
+  } cases[] = {
+      {"another program's window id alone", Names::BareWindow},
+      {"another program's cursor and window, with a token it doesn't carry", Names::CursorAndWindowWithoutToken},
+      {"another program's cursor and a window that is gone", Names::CursorAndGoneWindow},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DisplayPtr other(XOpenDisplay(nullptr));
+    ASSERT_TRUE(other);
+    const Window window = XCreateSimpleWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, 0, 0);
+    const Cursor cursor = XCreateFontCursor(other.get(), 68 /* XC_left_ptr */);
+    const Window gone = XCreateSimpleWindow(other.get(), DefaultRootWindow(other.get()), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(other.get(), gone);
+    XSync(other.get(), False);
+
+    std::vector<unsigned long> planted;
+    switch (c.names) {
+      case Names::BareWindow:
+        planted = {window};
+        break;
+      case Names::CursorAndWindowWithoutToken:
+        planted = {cursor, window, 1, 2, 3, 4};
+        break;
+      case Names::CursorAndGoneWindow:
+        planted = {cursor, gone, 1, 2, 3, 4};
+        break;
+    }
+    XChangeProperty(d, DefaultRootWindow(d), property, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(planted.data()), static_cast<int>(planted.size()));
+    XSync(d, False);
+
+    runChild("restore");
+    const bool survived = windowExists(window);
+    EXPECT_TRUE(survived) << "the other program was killed";
+    // Closing a killed connection would end this program (Xlib's I/O
+    // error handler exits).
+    if (!survived) (void)other.release();
+    EXPECT_NE(retainedCursor(d), planted[0]) << "the planted ids are still there";
+  }
+}
+
 }  // namespace
 
 }  // namespace brightmote

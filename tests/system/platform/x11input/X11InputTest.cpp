@@ -54,14 +54,7 @@ protected:
   }
   // Everything sent before it has been handled once the marker arrives:
   // the server serves one connection in order.
-  Events eventsUntilMarker() {
-    desktop->keyEvent(0x7A, false);  // F11
-    desktop->keyEvent(0x7A, true);
-    auto before = observer.takeUntil("down F11");
-    EXPECT_TRUE(before.has_value()) << "the marker never arrived";
-    observer.takeUntil("up F11");
-    return before.value_or(Events{"<timeout>"});
-  }
+  Events eventsUntilMarker() { return observer.eventsUntilMarker(*desktop); }
   std::pair<int, int> pointer() {
     desktop->cursorPos();  // a round trip: earlier requests are done
     return observer.pointer();
