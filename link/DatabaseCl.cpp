@@ -1,17 +1,14 @@
 #include "link/DatabaseCl.h"
 
 #include "link/NumberText.h"
+#include "platform/File.h"
 #include "platform/SystemError.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fcntl.h>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brightmote {
 
@@ -24,43 +21,13 @@ std::runtime_error fileError(const std::string& what, int error) {
                             platform::SystemError::fromErrno(error).what());
 }
 
-// Owns a descriptor for the length of one operation on the file.
-class Fd {
-public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
-private:
-  int fd_;
-};
-
-std::string readAll(int fd) {
-  std::string content;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return content;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fileError("Could not read", errno);
-    }
-    content.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-void writeAll(int fd, std::string_view text, const char* what) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fileError(what, errno);
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
+// Runs `step`, giving a failed system call the store's wording.
+template <class Step>
+auto failingAs(const char* what, Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const platform::SystemError& error) {
+    throw fileError(what, error.code());
   }
 }
 
@@ -153,17 +120,29 @@ std::string roundedText(double value) {
   return numberText(rounded);
 }
 
+// Written beside its place and named only once whole and on disk, so that
+// a write cut short leaves no half file to stop every later start; a file
+// that appeared since the look is never replaced.
+void createDefaultFile() {
+  const std::string content =
+      std::string(dataBase::DEFAULT_LINE) + std::string(kLineEnd) + dataBase::DEFAULT_LINE + std::string(kLineEnd);
+  platform::PendingFile file =
+      failingAs("Could not create", [] { return platform::PendingFile(dataBase::FILE_NAME, 0644); });
+  failingAs("Could not write", [&] { file.write(content); });
+  failingAs("Could not create", [&] { file.create(); });
+}
+
 }  // namespace
 
 dataBase::dataBase(std::string roleName) : name(std::move(roleName)) { updateCaldata(); }
 
 std::vector<double> dataBase::getdatabasevalue() const {
   std::string line = DEFAULT_LINE;
-  struct stat info {};
-  if (::stat(FILE_NAME, &info) == 0) {
-    const Fd file(::open(FILE_NAME, O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) throw fileError("Could not open", errno);
-    const std::vector<std::string> lines = splitLines(readAll(file.get()));
+  if (platform::somethingAt(FILE_NAME)) {
+    const platform::FileDescriptor file =
+        failingAs("Could not open", [] { return platform::openFile(FILE_NAME, platform::OpenFor::Reading); });
+    const std::vector<std::string> lines =
+        splitLines(failingAs("Could not read", [&] { return platform::readAll(file); }));
     if (const auto index = lineIndexOf(name)) {
       if (*index >= lines.size()) {
         throw std::runtime_error(std::string(FILE_NAME) + " has no line " + std::to_string(*index + 1) +
@@ -172,11 +151,7 @@ std::vector<double> dataBase::getdatabasevalue() const {
       line = lines[*index];
     }
   } else {
-    const Fd file(::open(FILE_NAME, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (file.get() < 0) throw fileError("Could not create", errno);
-    const std::string content = std::string(DEFAULT_LINE) + std::string(kLineEnd) + DEFAULT_LINE +
-                                std::string(kLineEnd);
-    writeAll(file.get(), content, "Could not write");
+    createDefaultFile();
   }
   const auto index = lineIndexOf(name);
   const std::string where = index ? std::string(FILE_NAME) + " line " + std::to_string(*index + 1) + " (" + name + ")"
@@ -226,9 +201,15 @@ void dataBase::updateDatabase(const std::vector<double>& lData) const {
     newLine += roundedText(lData[i]);
   }
 
-  const Fd file(::open(FILE_NAME, O_RDWR | O_CLOEXEC));
-  if (file.get() < 0) throw fileError("Could not open for rewriting", errno);
-  std::vector<std::string> lines = splitLines(readAll(file.get()));
+  std::vector<std::string> lines;
+  {
+    // Opened for writing too, though it is replaced: a file we may not
+    // write is not rewritten.
+    const platform::FileDescriptor file = failingAs("Could not open for rewriting", [] {
+      return platform::openFile(FILE_NAME, platform::OpenFor::ReadingAndWriting);
+    });
+    lines = splitLines(failingAs("Could not read", [&] { return platform::readAll(file); }));
+  }
   if (const auto index = lineIndexOf(name)) {
     if (*index >= lines.size()) {
       throw std::runtime_error(std::string(FILE_NAME) + " has no line " + std::to_string(*index + 1) +
@@ -239,9 +220,8 @@ void dataBase::updateDatabase(const std::vector<double>& lData) const {
   std::string content;
   for (std::size_t i = 0; i < lines.size() && i < 2; ++i) content += lines[i] + std::string(kLineEnd);
 
-  if (::lseek(file.get(), 0, SEEK_SET) < 0) throw fileError("Could not rewrite", errno);
-  writeAll(file.get(), content, "Could not rewrite");
-  if (::ftruncate(file.get(), static_cast<off_t>(content.size())) != 0) throw fileError("Could not rewrite", errno);
+  // Replaced whole: a failed write leaves the earlier file as it was.
+  failingAs("Could not rewrite", [&] { platform::replaceFile(FILE_NAME, content, 0644); });
 }
 
 }  // namespace brightmote

@@ -2,14 +2,12 @@
 
 #include "link/RedDotCursor.h"
 #include "platform/Console.h"
+#include "platform/File.h"
 #include "platform/SystemError.h"
 #include "platform/UserFolders.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brightmote {
 
@@ -17,17 +15,11 @@ static_assert(curssor::CURSOR_FILE_SIZE == kRedDotFileSize);
 
 namespace {
 
-// Anything at all: a file of any size, a folder, a dangling link.
-bool somethingAt(const std::string& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0;
-}
-
-[[noreturn]] void throwWriteError(int error) {
-  if (error == EACCES || error == EPERM) {
+[[noreturn]] void throwWriteError(const platform::SystemError& error) {
+  if (error.code() == EACCES || error.code() == EPERM) {
     throw std::runtime_error("Administrator permissions are required to copy the cursor file.");
   }
-  throw platform::SystemError::fromErrno(error);
+  throw error;
 }
 
 }  // namespace
@@ -37,36 +29,23 @@ std::string curssor::CURSOR_DEST_PATH() { return platform::userCursorFolder() + 
 const std::array<unsigned char, curssor::CURSOR_FILE_SIZE>& curssor::RED_DOT_CUR_BINARY() { return kRedDotFile; }
 
 void curssor::extract_and_copy_cursor(const std::string& path) {
-  if (somethingAt(path)) return;
+  if (platform::somethingAt(path)) return;
   platform::println("Extracting red_dot.cur to " + path + "...");
 
-  // O_EXCL: never write into something that appeared since the check.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throwWriteError(errno);
+  // Written whole beside the path and named only once complete, and never
+  // over something that appeared since the check: a partial file would
+  // count as installed and every later install would fail to load it.
   const auto& bytes = RED_DOT_CUR_BINARY();
-  std::size_t written = 0;
-  int error = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-  if (error != 0) {
-    // A partial file would never be rewritten (anything at the path counts
-    // as installed) and every later install would fail to load it.
-    ::unlink(path.c_str());
+  try {
+    platform::createFile(path, platform::byteView(bytes), 0644);
+  } catch (const platform::SystemError& error) {
     throwWriteError(error);
   }
   platform::println("Cursor file extracted and copied successfully.");
 }
 
 void curssor::set_global_cursor(platform::Desktop& desktop, const std::string& path) {
-  if (!somethingAt(path)) throw std::runtime_error("Cursor file not found at " + path);
+  if (!platform::somethingAt(path)) throw std::runtime_error("Cursor file not found at " + path);
   platform::println("Loading cursor from: " + path);
   const platform::CursorHandle cursor = desktop.loadCursorFromFile(path);
   if (!cursor) {

@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include "platform/File.h"
 #include "platform/SystemError.h"
 
 #include <cerrno>
@@ -22,12 +23,11 @@ bool isExecutableFile(const std::string& path) {
 }
 
 std::string ownFolder() {
-  std::string path(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return {};
-  path.resize(static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+  try {
+    return executableFolder();
+  } catch (const SystemError&) {
+    return {};
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/X11Cursor.h"
 
+#include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/X11Handles.h"
 
 #include <X11/Xatom.h>
@@ -9,7 +11,6 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <array>
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,10 +18,6 @@
 #include <optional>
 #include <random>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // X has no single "system arrow" to replace: every program creates its own
 // arrow cursor, usually from the cursor theme under one of a few names. What
@@ -85,28 +82,13 @@ using ImagePtr = std::unique_ptr<XcursorImage, ImageDestroyer>;
 // Only a regular file is read: opening a FIFO left at the path would
 // otherwise block the refresh that installs the cursor, and every refresh
 // queued behind it, for good.
-std::optional<std::vector<unsigned char>> readSmallFile(const std::string& path) {
-  struct File {
-    int fd;
-    ~File() {
-      if (fd >= 0) ::close(fd);
-    }
-  } const file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  const int fd = file.fd;
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-      static_cast<std::size_t>(info.st_size) > kMaxFileSize)
+std::optional<std::vector<unsigned char>> readCursorFile(const std::string& path) {
+  try {
+    const std::string content = readSmallFile(path, kMaxFileSize);
+    return std::vector<unsigned char>(content.begin(), content.end());
+  } catch (const SystemError&) {
     return std::nullopt;
-  std::vector<unsigned char> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return std::nullopt;
-    got += static_cast<std::size_t>(n);
   }
-  return bytes;
 }
 
 std::uint32_t le16(const std::vector<unsigned char>& b, std::size_t at) {
@@ -307,7 +289,7 @@ Cursor standardCursor(Display* display, const char* name) {
 }  // namespace
 
 CursorHandle loadCursorFile(const std::string& path) {
-  const auto bytes = readSmallFile(path);
+  const auto bytes = readCursorFile(path);
   if (!bytes) return nullptr;
   ImagePtr image = decodeCursorFile(*bytes);
   if (!image) return nullptr;

@@ -1,11 +1,9 @@
 #include "window/QrCode.h"
 
+#include "platform/File.h"
 #include "platform/SystemError.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cstring>
 #include <csetjmp>
 #include <memory>
@@ -73,26 +71,9 @@ struct PngWriteDeleter {
   void operator()(png_struct* png) const noexcept { png_destroy_write_struct(&png, info); }
 };
 
-// Owns a file descriptor until it is closed by hand, where the close's
-// own error matters.
-class OpenFile {
-public:
-  explicit OpenFile(int fd) noexcept : fd_(fd) {}
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  ~OpenFile() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const noexcept { return fd_; }
-  int close() noexcept { return ::close(std::exchange(fd_, -1)); }
-
-private:
-  int fd_;
-};
-
-[[noreturn]] void throwFileError(const std::string& path) {
-  const int error = errno != 0 ? errno : EIO;
-  throw platform::SystemError(error, std::string(std::strerror(error)) + ": '" + path + "'");
+// The system's message with the path, as the window's error line shows it.
+[[noreturn]] void throwFileError(const platform::SystemError& error, const std::string& path) {
+  throw platform::SystemError(error.code(), std::string(std::strerror(error.code())) + ": '" + path + "'");
 }
 
 }  // namespace
@@ -161,20 +142,11 @@ std::vector<unsigned char> encodePng(const Bitmap& picture) {
 }
 
 void writeFile(const std::vector<unsigned char>& bytes, const std::string& path) {
-  errno = 0;
-  OpenFile file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.fd() < 0) throwFileError(path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(file.fd(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throwFileError(path);
-    }
-    done += static_cast<std::size_t>(n);
+  try {
+    platform::replaceFile(path, platform::byteView(bytes), 0666);
+  } catch (const platform::SystemError& error) {
+    throwFileError(error, path);
   }
-  // A full disk or a failing network share may show only at close.
-  if (file.close() != 0) throwFileError(path);
 }
 
 void writePng(const Bitmap& picture, const std::string& path) { writeFile(encodePng(picture), path); }

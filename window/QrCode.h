@@ -47,8 +47,9 @@ Bitmap addressPicture(const std::string& text);
 // std::runtime_error when libpng fails.
 std::vector<unsigned char> encodePng(const Bitmap& picture);
 
-// Writes `bytes` to `path`, replacing any earlier file. Throws
-// platform::SystemError when the file can't be opened or written.
+// Writes `bytes` to `path`, replacing any earlier file (or symbolic link)
+// whole: a write that fails leaves the earlier file as it was. Throws
+// platform::SystemError when the file can't be written.
 void writeFile(const std::vector<unsigned char>& bytes, const std::string& path);
 
 // encodePng, then writeFile.

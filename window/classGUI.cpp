@@ -4,18 +4,18 @@
 #include "link/MousePointer.h"
 #include "link/SetupClass.h"
 #include "platform/Console.h"
+#include "platform/File.h"
+#include "platform/SystemError.h"
 #include "platform/X11Desktop.h"
 #include "window/ErrorReport.h"
 #include "window/GUI.h"
 #include "window/SignalWatch.h"
 
-#include <climits>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <utility>
 
 using namespace brightmote;
@@ -23,11 +23,11 @@ using namespace brightmote;
 namespace {
 
 std::string executableDir() {
-  char path[PATH_MAX];
-  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) throw std::runtime_error("cannot find the program's own folder");
-  const std::string exe(path, static_cast<std::size_t>(length));
-  return exe.substr(0, exe.rfind('/'));
+  try {
+    return platform::executableFolder();
+  } catch (const platform::SystemError&) {
+    throw std::runtime_error("cannot find the program's own folder");
+  }
 }
 
 // The build deploys Tcl's and Tk's script libraries beside the program, so

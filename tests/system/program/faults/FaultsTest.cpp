@@ -2,7 +2,7 @@
 // program: a device that resets in the middle of a frame, half-closes,
 // reconnects a thousand times; refresh and close while a device is served;
 // the port already taken; a folder the program may not write; a broken
-// calibration file.
+// calibration file; a disk too full for it.
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -17,6 +17,8 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -242,6 +244,31 @@ TEST_F(Faults, ABrokenCalibrationFileEndsStartUpBeforeAnyWindow) {
   fs::create_directory(folder / "database.txt");
   ChildProgram program(folder);
   EXPECT_EQ(program.waitExit(), 1) << program.out() << program.err();
+}
+
+TEST_F(Faults, AStartThatCannotWriteTheCalibrationFileLeavesNothingToStopTheNext) {
+  const fs::path folder = testsupport::scratchFolder("full-disk");
+  // Files may grow to 20 bytes only, as on a disk that is full: start-up
+  // ends on the calibration file ...
+  {
+    ChildProgram program(folder, "env --ignore-signal=XFSZ prlimit --fsize=20 --");
+    EXPECT_EQ(program.waitExit(), 1) << program.out() << program.err();
+    EXPECT_NE(program.err().find("Could not write database.txt: [Errno 27] File too large"), std::string::npos)
+        << program.err();
+  }
+  // ... and leaves no part of it, nor anything else, behind.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Images", "icon"}));
+
+  // So the next start, with room to write, runs and makes the file whole.
+  std::string failure;
+  const auto program = testsupport::startServing(folder, failure);
+  ASSERT_TRUE(program) << failure;
+  std::ifstream file(folder / "database.txt", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}),
+            "-150 150 -150 150 -150 150\r\n-150 150 -150 150 -150 150\r\n");
+  closeWindow(*program);
 }
 
 }  // namespace

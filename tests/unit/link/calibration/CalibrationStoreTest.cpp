@@ -1,4 +1,5 @@
 #include "link/DatabaseCl.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -35,6 +37,15 @@ protected:
       return error.what();
     }
     return "(no error)";
+  }
+
+  // Everything in the folder: a failed write must leave no temporary.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
   }
 
   testsupport::ScratchDir dir;
@@ -185,6 +196,51 @@ TEST_F(CalibrationStore, UpdateFailuresLeaveTheFileAsItWas) {
   std::filesystem::remove(dataBase::FILE_NAME);
   expectError(master, {1, 2, 3, 4, 5, 6}, "Could not open for rewriting database.txt: [Errno 2]");
   EXPECT_FALSE(std::filesystem::exists(dataBase::FILE_NAME));
+}
+
+TEST_F(CalibrationStore, FailedWritesLeaveNoBrokenFileForTheNextStart) {
+  // The first creation, on a disk that takes 20 bytes only: no file is
+  // left, so the next start creates it whole.
+  EXPECT_EQ(testsupport::withFileSizeLimit(20,
+                                           [] {
+                                             dataBase store("master");
+                                             return std::string("created");
+                                           }),
+            "error: Could not write database.txt: [Errno 27] File too large");
+  EXPECT_EQ(names(), std::set<std::string>{});
+  EXPECT_EQ(dataBase("master").dataB, kDefault);
+  EXPECT_EQ(readFile(), kDefaultFile);
+
+  // A rewrite that fails keeps the earlier file whole.
+  EXPECT_EQ(testsupport::withFileSizeLimit(30,
+                                           [] {
+                                             dataBase("master").updateDatabase({1, 2, 3, 4, 5, 6});
+                                             return std::string("rewritten");
+                                           }),
+            "error: Could not rewrite database.txt: [Errno 27] File too large");
+  EXPECT_EQ(readFile(), kDefaultFile);
+  EXPECT_EQ(names(), std::set<std::string>{dataBase::FILE_NAME});
+}
+
+TEST_F(CalibrationStore, ALinkPlantedAtTheFileIsNeverWrittenThrough) {
+  // Leading nowhere: the store makes no file at its end, and says why it
+  // can't go on.
+  std::filesystem::create_symlink(dir / "planted", dataBase::FILE_NAME);
+  EXPECT_NE(constructionError("master").find("Could not open database.txt: [Errno 2]"), std::string::npos)
+      << constructionError("master");
+  EXPECT_FALSE(std::filesystem::exists(dir / "planted"));
+
+  // Leading to a file: read through, but a rewrite replaces the link.
+  std::filesystem::remove(dataBase::FILE_NAME);
+  std::ofstream(dir / "planted", std::ios::binary) << "1 2 3 4 5 6\r\n7 8 9 10 11 12\r\n";
+  std::filesystem::create_symlink(dir / "planted", dataBase::FILE_NAME);
+  const dataBase master("master");
+  EXPECT_EQ(master.dataB, (std::vector<double>{1, 2, 3, 4, 5, 6}));
+  master.updateDatabase({6, 5, 4, 3, 2, 1});
+  EXPECT_FALSE(std::filesystem::is_symlink(dataBase::FILE_NAME));
+  EXPECT_EQ(readFile(), "6.0 5.0 4.0 3.0 2.0 1.0\r\n7 8 9 10 11 12\r\n");
+  std::ifstream planted(dir / "planted", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "1 2 3 4 5 6\r\n7 8 9 10 11 12\r\n");
 }
 
 }  // namespace brightmote

@@ -1,5 +1,6 @@
 #include "link/MousePointer.h"
 #include "tests/fakes/FakeDesktop.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,9 @@
 #include <functional>
 #include <grp.h>
 #include <map>
+#include <stdexcept>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,40 +53,17 @@ int ringOf(int x, int y) { return (2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (
 
 // Runs `body` in a child process, as an unprivileged user when we are
 // root (root passes every permission check), and returns its result.
-std::string inChild(const std::function<std::string()>& body, bool unprivileged,
-                    const std::function<void()>& prepare = {}) {
-  int out[2];
-  if (::pipe(out) != 0) return "pipe failed";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(out[0]);
-    std::string result;
+std::string inChild(const std::function<std::string()>& body, bool unprivileged) {
+  return testsupport::runForked(body, [unprivileged] {
     if (unprivileged && ::geteuid() == 0) {
       const passwd* nobody = ::getpwnam("nobody");
       const uid_t uid = nobody ? nobody->pw_uid : 65534;
       const gid_t gid = nobody ? nobody->pw_gid : 65534;
-      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) result = "could not drop root";
-    }
-    if (prepare) prepare();
-    if (result.empty()) {
-      try {
-        result = body();
-      } catch (const std::exception& error) {
-        result = std::string("error: ") + error.what();
+      if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+        throw std::runtime_error("could not drop root");
       }
     }
-    [[maybe_unused]] const auto n = ::write(out[1], result.data(), result.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string result;
-  char buffer[512];
-  ssize_t n = 0;
-  while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return result;
+  });
 }
 
 class CursorFile : public ::testing::Test {
@@ -232,18 +209,11 @@ TEST_F(CursorFile, NoWriteAccessAsksForAdministratorRights) {
 
 TEST_F(CursorFile, WriteThatFailsPartwayLeavesNoFile) {
   const std::string target = path.string();
-  const std::string result = inChild(
-      [&] {
-        curssor::extract_and_copy_cursor(target);
-        return std::string("written");
-      },
-      false,
-      [] {
-        // The file may grow to 1000 bytes only; the write past it fails.
-        const rlimit limit{1000, 1000};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::signal(SIGXFSZ, SIG_IGN);
-      });
+  // The file may grow to 1000 bytes only; the write past it fails.
+  const std::string result = testsupport::withFileSizeLimit(1000, [&] {
+    curssor::extract_and_copy_cursor(target);
+    return std::string("written");
+  });
   EXPECT_EQ(result, "error: [Errno 27] File too large");
   EXPECT_FALSE(fs::exists(path));
 }

@@ -1,11 +1,15 @@
 #include "window/QrCode.h"
 
 #include "platform/SystemError.h"
+#include "tests/support/ForkedChild.h"
 #include "tests/support/QrDecode.h"
+#include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 
 namespace brightmote {
@@ -105,6 +109,37 @@ TEST(QrPng, UnwritablePathThrowsWithReason) {
     EXPECT_EQ(e.code(), ENOENT);
     EXPECT_NE(std::string(e.what()).find("no-such-folder/qrcode.png"), std::string::npos) << e.what();
   }
+}
+
+std::set<std::string> namesIn(const std::filesystem::path& folder) {
+  std::set<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename().string());
+  return found;
+}
+
+TEST(QrPng, FailedWriteLeavesTheEarlierPictureWhole) {
+  testsupport::ScratchDir dir;
+  const std::string path = (dir / "qrcode.png").string();
+  writePng(addressPicture("10.0.0.1"), path);
+  // A disk that takes 64 bytes more only.
+  const std::string result = testsupport::withFileSizeLimit(64, [&] {
+    writePng(addressPicture("192.168.1.20"), path);
+    return std::string("written");
+  });
+  EXPECT_EQ(result, "error: [Errno 27] File too large: '" + path + "'");
+  EXPECT_EQ(testsupport::decodeQr(path), "10.0.0.1");
+  EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"qrcode.png"});
+}
+
+TEST(QrPng, ALinkAtThePathIsReplacedNotFollowed) {
+  testsupport::ScratchDir dir;
+  std::ofstream(dir / "elsewhere") << "someone else's file";
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "qrcode.png");
+  writePng(addressPicture("10.0.0.1"), (dir / "qrcode.png").string());
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "qrcode.png"));
+  EXPECT_EQ(testsupport::decodeQr((dir / "qrcode.png").string()), "10.0.0.1");
+  std::ifstream elsewhere(dir / "elsewhere");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(elsewhere), {}), "someone else's file");
 }
 
 }  // namespace
