@@ -6,7 +6,6 @@
 #include "link/vectorCalculation.h"
 #include "tests/fakes/FakeDesktop.h"
 #include "platform/SystemError.h"
-#include "tests/support/Checkout.h"
 #include "tests/support/StandIn.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +81,9 @@ TEST_F(Construction, LaterStartsWriteNothingAndReadTheCalibrationFile) {
 }
 
 TEST_F(Construction, TheBuiltNetshStandInAnswersThatNoRuleMatches) {
-  const testsupport::ScopedPath path(testsupport::buildDir().string());
+  const char* build = std::getenv("BRIGHTMOTE_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  const testsupport::ScopedPath path(build);
   const std::string noMatch = "\nNo rules match the specified criteria.\n\n";
   EXPECT_EQ(construct(true), kAttempt + extractingLines() + kSucceeded + defCommand2 + "\n" + noMatch +
                                  defCommand3 + "\n" + noMatch);
