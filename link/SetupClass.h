@@ -87,6 +87,11 @@ public:
   // new one. The new thread never lets an exception out (ManagedThread).
   void runT(ThreadFun fun, TArgs tArgs = TArgs::none(), std::string operation = {});
   void checkThreads();
+  // Waits until every recorded thread has ended; the caller's own record
+  // is passed over. For the program's end, once the connection thread (the
+  // only one that starts workers while it runs) has ended, so that nothing
+  // appends to thList meanwhile.
+  void joinThreads();
   void update();
 
   // --- fields ---

@@ -19,6 +19,7 @@ namespace {
 
 constexpr double kRecvTimeout = 0.005;  // seconds; the only pacing of the receive loop
 constexpr double kSilenceLimit = 5.0;   // seconds without a frame before the drop
+constexpr double kShortagePause = 0.1;  // seconds between accepts while descriptors or memory run short
 
 // Starts a worker. A worker that can't be started costs its one log line
 // or refresh, never the service.
@@ -100,6 +101,24 @@ bool sendProbeReply(Setup& setup, platform::Socket& clientsocket) {
   }
 }
 
+// The next device on the listening socket. Out of descriptors or memory,
+// accept fails at once however long it is tried; the shortage is said
+// once and waited out, a little at a time, so the service comes back by
+// itself. Only a closed socket, or an error of another kind, ends it.
+platform::Socket acceptDevice(platform::Socket& listening, platform::Peer& address) {
+  bool said = false;
+  for (;;) {
+    try {
+      return listening.accept(&address);
+    } catch (const platform::SystemError& error) {
+      if (!platform::Socket::isShortage(error)) throw;
+      if (!said) platform::println(std::string("Cannot accept a connection now, retrying: ") + error.what());
+      said = true;
+      listening.waitForClose(kShortagePause);
+    }
+  }
+}
+
 std::string addressText(const platform::Peer& peer) {
   return "('" + peer.address + "', " + std::to_string(peer.port) + ")";
 }
@@ -126,8 +145,11 @@ void Setup::update() {
         // connection thread a new socket.
         const std::shared_ptr<platform::Socket> listening = app ? app->soc : nullptr;
         if (!listening) throw platform::SystemError::fromErrno(EBADF);
-        clientsocket = listening->accept(&address);
-        clientsocket.setRecvTimeout(kRecvTimeout);
+        clientsocket = acceptDevice(*listening, address);
+        // A device that closed its side or reset the connection without a
+        // goodbye is only dropped by the silence timer; until then its
+        // passes last the time-out, as a silent device's do.
+        clientsocket.setRecvTimeout(kRecvTimeout, platform::Socket::AtEnd::WaitOutTimeOut);
       } catch (const std::exception& error) {
         platform::println(std::string("eroor1:  ") + error.what());
         refreshApp = false;

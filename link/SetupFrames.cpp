@@ -71,7 +71,8 @@ void Setup::setValues(const DeviceFrame& aData) {
   keyboaard1 = text1;
   if (!text.empty()) {
     keyboard.set(text);
-    platform::println(text);
+    // The terminal is not the device's to drive; the window gets the text as sent.
+    platform::println(platform::escapeControls(text));
   }
   itera = aData[aData.size() - 4];
 }

@@ -95,7 +95,7 @@ void Setup::setApp(bool /*isThread*/) {
     const std::optional<std::string> text = keyboard.exchange(std::string());
     if (isSet(text)) {
       window.setLabel(StatusLabel::keyboard2, {*text, window.Green, kReceivedTextFont});
-      platform::println(*text);
+      platform::println(platform::escapeControls(*text));
     }
   } else if (!waiting) {
     platform::print("None");

@@ -57,4 +57,8 @@ void Setup::checkThreads() {
   }
 }
 
+void Setup::joinThreads() {
+  for (const ThreadRecord& record : thList) record.t->join();
+}
+
 }  // namespace brightmote

@@ -4,6 +4,7 @@
 #include "platform/SystemError.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -29,6 +30,36 @@ std::string ownFolder() {
     return {};
   }
 }
+
+// A child starts as from a shell: no signal held back, every one at its
+// default action. Ours hold the end signals back for the UI thread to read
+// and ignore SIGPIPE, and exec would hand both down: a firewall command
+// that Ctrl-C can't stop, or that never learns its console is gone.
+class SpawnAttributes {
+public:
+  SpawnAttributes() {
+    if (const int error = ::posix_spawnattr_init(&attributes_); error != 0) throw SystemError::fromErrno(error);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    int error = ::posix_spawnattr_setsigmask(&attributes_, &none);
+    if (error == 0) error = ::posix_spawnattr_setsigdefault(&attributes_, &all);
+    if (error == 0) error = ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    if (error != 0) {
+      ::posix_spawnattr_destroy(&attributes_);
+      throw SystemError::fromErrno(error);
+    }
+  }
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+private:
+  posix_spawnattr_t attributes_;
+};
 
 }  // namespace
 
@@ -114,8 +145,9 @@ void runCommandLine(std::string_view commandLine) {
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  const SpawnAttributes attributes;
   pid_t pid = 0;
-  const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+  const int error = ::posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environ);
   if (error != 0) throw SystemError::fromErrno(error);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

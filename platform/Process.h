@@ -26,7 +26,8 @@ std::string findProgram(const std::string& program);
 
 // Runs `commandLine` and waits for it to end, however long that takes. The
 // child inherits standard input, output and error and nothing else (every
-// descriptor of ours is close-on-exec). Its exit status is not looked at.
+// descriptor of ours is close-on-exec); it starts with no signal blocked
+// and every signal at its default action. Its exit status is not looked at.
 // Throws SystemError when the program can't be found or started.
 void runCommandLine(std::string_view commandLine);
 

@@ -20,6 +20,8 @@
 
 namespace brightmote::platform {
 
+class SystemError;
+
 struct Peer {
   std::string address;  // dotted IPv4 text
   std::uint16_t port = 0;
@@ -52,15 +54,31 @@ public:
   void setReuseAddress(bool on);
   void listen(int backlog);
   // Blocks until a peer connects. Throws SystemError; fails at once once
-  // close() has been called, also when close() comes while it waits.
+  // close() has been called, also when close() comes while it waits. The
+  // network errors that Linux hands on from a connection that failed
+  // before it was accepted are skipped, and the wait goes on.
   Socket accept(Peer* peer = nullptr);
+  // True for the errors of accept() that a shortage of descriptors or
+  // memory causes: they pass, and accept() may be tried again later.
+  static bool isShortage(const SystemError& error) noexcept;
+  // Waits until close() is called, at most `seconds`; returns at once when
+  // it already was.
+  void waitForClose(double seconds);
   // Connects to `address`:`port` (used by the device simulator and tests).
   void connect(const std::string& address, std::uint16_t port);
+
+  // What a receive under a time-out does once the stream has ended or the
+  // connection has failed, when a recv(2) would return at once every time.
+  // A reader that reads a reply up to its end wants to hear of the end at
+  // once; a reader that polls its peer once per time-out wants every
+  // receive to last its time-out, so that a peer that went away costs no
+  // more than a silent one.
+  enum class AtEnd { ReturnAtOnce, WaitOutTimeOut };
 
   // Receive time-out in seconds (SO_RCVTIMEO, and kept to the time asked
   // for, which the kernel's option alone rounds up to its tick). Throws
   // SystemError.
-  void setRecvTimeout(double seconds);
+  void setRecvTimeout(double seconds, AtEnd atEnd = AtEnd::ReturnAtOnce);
   // One recv(2) of at most buffer.size() bytes. Never throws.
   RecvResult recv(std::span<std::byte> buffer);
   // One send(2) call; returns the count sent. Throws SystemError.
@@ -80,9 +98,12 @@ public:
   Peer localAddress() const;
 
 private:
+  RecvResult receiveNow(std::span<std::byte> buffer, int flags);
+
   int fd_ = -1;
   std::atomic<bool> closed_{false};
   std::atomic<long long> recvTimeoutNs_{0};  // as asked for; 0: none
+  std::atomic<bool> waitOutEnd_{false};      // AtEnd::WaitOutTimeOut
   int recvLowWater_ = 1;                     // SO_RCVLOWAT now set (receiving thread only)
 };
 

@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -43,9 +44,22 @@ struct X11Desktop::Impl {
         primary(x11::primaryArea(display.get())),
         keymap(display.get()) {}
 
+  // The server keeps a fake press after its client has gone: a Shift or a
+  // button the device still held would stay down for the user. Released
+  // before the borrowed keycodes lose their keysyms, so clients still read
+  // the key that goes up.
   ~Impl() {
     std::lock_guard lock(mutex);
+    for (const KeyCode keycode : keymap.heldKeys()) {
+      XTestFakeKeyEvent(display.get(), keycode, False, CurrentTime);
+      keymap.noteKeyState(keycode, false);
+    }
+    for (unsigned button = 0; button < buttonsHeld.size(); ++button) {
+      if (buttonsHeld[button]) XTestFakeButtonEvent(display.get(), button, False, CurrentTime);
+    }
+    buttonsHeld.reset();
     keymap.returnBorrowed();
+    XSync(display.get(), False);
   }
 
   // Every request on `display` is made under this lock: the connection
@@ -58,6 +72,7 @@ struct X11Desktop::Impl {
   // Device coordinates count from this area's top-left corner.
   x11::Area primary;
   x11::Keymap keymap;
+  std::bitset<8> buttonsHeld;  // by X button number: pressed here, not yet released
   x11::Clipboard clipboard;
 };
 
@@ -99,7 +114,9 @@ void X11Desktop::setCursorPos(int x, int y) {
 
 void X11Desktop::mouseButton(MouseButton button, bool down) {
   std::lock_guard lock(impl_->mutex);
-  XTestFakeButtonEvent(impl_->display.get(), button == MouseButton::Left ? 1 : 3, down ? True : False, CurrentTime);
+  const unsigned number = button == MouseButton::Left ? 1 : 3;
+  XTestFakeButtonEvent(impl_->display.get(), number, down ? True : False, CurrentTime);
+  impl_->buttonsHeld[number] = down;
   XFlush(impl_->display.get());
 }
 

@@ -15,6 +15,9 @@ public:
   // primary display's place and size once. Throws std::runtime_error
   // when there is no X server.
   X11Desktop();
+  // Releases every key and button pressed through it and not released yet,
+  // then gives the borrowed keycodes back. Whatever injects through it
+  // must have stopped by then.
   ~X11Desktop() override;
   X11Desktop(const X11Desktop&) = delete;
   X11Desktop& operator=(const X11Desktop&) = delete;

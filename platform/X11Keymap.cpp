@@ -193,7 +193,7 @@ std::optional<KeyCode> Keymap::keycodeFor(std::uint8_t virtualKey) {
   if (!chosen) {
     unsigned long oldest = ~0ul;
     for (const auto& [keycode, loan] : loans_) {
-      if (!loan.down && loan.lastUse < oldest) {
+      if (!held_[keycode] && loan.lastUse < oldest) {
         oldest = loan.lastUse;
         chosen = keycode;
       }
@@ -203,12 +203,18 @@ std::optional<KeyCode> Keymap::keycodeFor(std::uint8_t virtualKey) {
   KeySym keysym = named;
   XChangeKeyboardMapping(display_, *chosen, 1, &keysym, 1);
   XSync(display_, False);
-  loans_[*chosen] = Loan{named, false, uses_};
+  loans_[*chosen] = Loan{named, uses_};
   return chosen;
 }
 
-void Keymap::noteKeyState(KeyCode keycode, bool down) {
-  if (const auto it = loans_.find(keycode); it != loans_.end()) it->second.down = down;
+void Keymap::noteKeyState(KeyCode keycode, bool down) { held_[keycode] = down; }
+
+std::vector<KeyCode> Keymap::heldKeys() const {
+  std::vector<KeyCode> keys;
+  for (std::size_t keycode = 0; keycode < held_.size(); ++keycode) {
+    if (held_[keycode]) keys.push_back(static_cast<KeyCode>(keycode));
+  }
+  return keys;
 }
 
 void Keymap::returnBorrowed() {

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -27,9 +28,11 @@ public:
   // before this returns). Empty for a code we have no key for. Must be
   // called with the display locked by the caller, like every use of it.
   std::optional<KeyCode> keycodeFor(std::uint8_t virtualKey);
-  // Tells the keymap a key went down or up, so that a borrowed keycode is
-  // not lent to another keysym while it is held.
+  // Tells the keymap a key went down or up. A borrowed keycode is not lent
+  // to another keysym while it is held.
   void noteKeyState(KeyCode keycode, bool down);
+  // The keycodes noted down and not yet up, borrowed ones included.
+  std::vector<KeyCode> heldKeys() const;
 
   // Gives borrowed keycodes back their empty mapping.
   void returnBorrowed();
@@ -40,9 +43,9 @@ private:
   std::map<std::uint8_t, KeyCode> layoutKeys_;  // virtual-key code -> main-block key
   std::map<KeySym, KeyCode> plainKeys_;          // keysym at level 1 of a key -> that key
   std::vector<KeyCode> spare_;                   // keycodes without any keysym
+  std::bitset<256> held_;
   struct Loan {
     KeySym keysym = NoSymbol;
-    bool down = false;
     unsigned long lastUse = 0;
   };
   std::map<KeyCode, Loan> loans_;

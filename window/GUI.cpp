@@ -116,11 +116,7 @@ void GUI::waitForThreads() {
     if (soc) soc->close();
   }
   if (t) t->join();
-  if (setup) {
-    for (const ThreadRecord& record : setup->thList) {
-      if (record.t) record.t->join();
-    }
-  }
+  if (setup) setup->joinThreads();
 }
 
 }  // namespace brightmote

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,7 +74,10 @@ public:
   // --- fields ---
   Setup* setup = nullptr;
   std::string ip;
-  std::vector<std::string> txList;  // UI thread only
+  // The log's lines, as the listbox lbx shows them: the newest kLogLines,
+  // oldest first. UI thread only.
+  static constexpr std::size_t kLogLines = 5000;
+  std::deque<std::string> txList;
 
   // Tk picture names.
   std::string bgImgSt, bgImgMain, bgImgLable, bgImg1Lable, bgImgrefBt;

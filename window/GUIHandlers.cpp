@@ -23,8 +23,14 @@ void GUI::addText(const std::string& text, bool /*isThread*/) {
 }
 
 void GUI::appendLog(const std::string& text) {
+  // A host that keeps connecting and probing adds lines for as long as the
+  // program runs; the oldest leave the list and its copy together.
   txList.push_back(text);
   if (!lbx.empty()) tk->eval({lbx, "insert", "end", text});
+  while (txList.size() > kLogLines) {
+    txList.pop_front();
+    if (!lbx.empty()) tk->eval({lbx, "delete", "0"});
+  }
 }
 
 void GUI::setRefBt(bool connection) {

@@ -30,6 +30,13 @@ void holdEndSignals() {
   if (error != 0) throw platform::SystemError::fromErrno(error);
 }
 
+void ignoreBrokenPipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  if (::sigaction(SIGPIPE, &ignore, nullptr) != 0) throw platform::SystemError::fromErrno();
+}
+
 SignalWatch::SignalWatch(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
   const sigset_t set = endSignals();
   fd_ = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);

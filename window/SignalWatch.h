@@ -13,6 +13,11 @@ namespace brightmote {
 // thread it starts later. Call first thing in main, before any thread.
 void holdEndSignals();
 
+// A console on a pipe that closes (`brightmote | head -3`) must cost only
+// the lines that can't be written, not the process: SIGPIPE is ignored, so
+// the write fails and the line is dropped. Throws SystemError.
+void ignoreBrokenPipes();
+
 class SignalWatch {
 public:
   // Calls `onSignal` with the signal's number on the UI thread (the

@@ -1,18 +1,15 @@
 // The program's entry point: makes the controller and then the window,
 // links them, runs the event loop on the main thread (the UI thread), and
-// once the loop has ended restores the system cursors and exits.
-#include "link/MousePointer.h"
+// once the loop has ended takes the exit steps (ProgramEnd).
 #include "link/SetupClass.h"
-#include "platform/Console.h"
 #include "platform/File.h"
 #include "platform/SystemError.h"
 #include "platform/X11Desktop.h"
 #include "window/ErrorReport.h"
 #include "window/GUI.h"
+#include "window/ProgramEnd.h"
 #include "window/SignalWatch.h"
 
-#include <csignal>
-#include <cstring>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -44,7 +41,9 @@ int main() {
   try {
     // Before any thread exists, so that every thread holds them back too.
     holdEndSignals();
+    ignoreBrokenPipes();
     pointTkAtItsLibraries();
+    // Destroyed last: it releases whatever the device still holds down.
     platform::X11Desktop desktop;
     desktop.declareDpiAware();
 
@@ -54,6 +53,7 @@ int main() {
     GUI app;
     setup.app = &app;
     app.setup = &setup;
+    ProgramEnd end(app, desktop);
 
     int interrupted = 0;
     const SignalWatch signals([&](int signal) {
@@ -62,21 +62,7 @@ int main() {
     });
 
     app.mainloop();
-
-    if (interrupted != 0) {
-      // Not the ordinary end: the connection thread is stopped as a close
-      // would stop it, and the user's cursors come back all the same.
-      platform::eprintln(std::string("Interrupted: ") + ::strsignal(interrupted));
-      app.waitForThreads();
-      curssor::restore_default_cursor(desktop);
-      return 1;
-    }
-    platform::println("destroyed");
-    curssor::restore_default_cursor(desktop);
-    // The connection thread may still be printing "System Closed"; the
-    // window and the controller must outlive it and every worker.
-    app.waitForThreads();
-    return 0;
+    return interrupted != 0 ? end.interrupted(interrupted) : end.ordinary();
   } catch (const std::exception& error) {
     reportError(error);
     return 1;

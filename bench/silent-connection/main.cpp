@@ -5,6 +5,7 @@
 // process's resident memory, thread count and open descriptors, and the
 // longest the thread list has been, and reports whether they stay flat.
 #include "platform/Console.h"
+#include "tests/fakes/NullWindow.h"
 #include "tests/support/ControllerRig.h"
 #include "tools/devsim/DeviceSim.h"
 
@@ -23,15 +24,6 @@
 using namespace brightmote;
 
 namespace {
-
-// A window that accepts everything and shows nothing.
-class NullWindow final : public AppWindow {
-public:
-  void addText(const std::string&, bool) override {}
-  void setRefBt(bool) override {}
-  void quit() override {}
-  void setLabel(StatusLabel, const LabelChange&) override {}
-};
 
 long statusField(const std::string& name) {
   std::ifstream status("/proc/self/status");
@@ -83,7 +75,7 @@ int main(int argc, char** argv) {
   ::dup2(devNull, STDOUT_FILENO);
   ::close(devNull);
 
-  NullWindow window;
+  fakes::NullWindow window;
   testsupport::ControllerRig rig({.cursorPath = "bench-red_dot.cur"});
   rig.link(window);
   Setup& setup = *rig.setup;

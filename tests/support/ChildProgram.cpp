@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,7 +22,8 @@ std::string programPath() { return (buildDir() / "brightmote").string(); }
 
 }  // namespace
 
-ChildProgram::ChildProgram(const std::filesystem::path& workingDir, const std::string& launcher) {
+ChildProgram::ChildProgram(const std::filesystem::path& workingDir, const std::string& launcher,
+                           std::size_t outLines) {
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const std::string program = programPath();
@@ -41,17 +43,28 @@ ChildProgram::ChildProgram(const std::filesystem::path& workingDir, const std::s
   ::close(outPipe[1]);
   ::close(errPipe[1]);
   if (rc != 0) throw std::runtime_error("cannot start the program");
-  const auto reader = [this](int fd, std::string ChildProgram::*into) {
+  // Reads until the pipe ends or `lines` lines are in (0: no limit).
+  const auto reader = [this](int fd, std::string ChildProgram::*into, std::size_t lines) {
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+    std::size_t seen = 0;
+    bool enough = false;
+    while (!enough && (n = ::read(fd, buffer, sizeof buffer)) > 0) {
+      std::string_view chunk(buffer, static_cast<std::size_t>(n));
+      for (std::size_t i = 0; lines != 0 && i < chunk.size(); ++i) {
+        if (chunk[i] == '\n' && ++seen == lines) {
+          chunk = chunk.substr(0, i + 1);
+          enough = true;
+          break;
+        }
+      }
       std::lock_guard lock(mutex_);
-      (this->*into).append(buffer, static_cast<std::size_t>(n));
+      (this->*into).append(chunk);
     }
     ::close(fd);
   };
-  outReader_ = std::thread(reader, outPipe[0], &ChildProgram::out_);
-  errReader_ = std::thread(reader, errPipe[0], &ChildProgram::err_);
+  outReader_ = std::thread(reader, outPipe[0], &ChildProgram::out_, outLines);
+  errReader_ = std::thread(reader, errPipe[0], &ChildProgram::err_, std::size_t{0});
 }
 
 ChildProgram::~ChildProgram() {

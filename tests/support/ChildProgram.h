@@ -2,6 +2,7 @@
 // build/brightmote run as a child process in a folder of our choosing,
 // with its standard output and error collected as they come.
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -14,8 +15,11 @@ namespace brightmote::testsupport {
 class ChildProgram {
 public:
   // `launcher`, when given, is a command line that runs the program for
-  // us (for instance one that drops to another user).
-  explicit ChildProgram(const std::filesystem::path& workingDir, const std::string& launcher = "");
+  // us (for instance one that drops to another user). `outLines`, when
+  // not 0, is how many lines of standard output are read before its pipe
+  // is closed, as `brightmote | head -<outLines>` would.
+  explicit ChildProgram(const std::filesystem::path& workingDir, const std::string& launcher = "",
+                        std::size_t outLines = 0);
   ~ChildProgram();  // kills the child if it still runs
   ChildProgram(const ChildProgram&) = delete;
   ChildProgram& operator=(const ChildProgram&) = delete;

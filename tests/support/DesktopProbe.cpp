@@ -91,6 +91,32 @@ std::optional<WindowBox> waitForRefreshButton(unsigned long top, std::chrono::mi
   }
 }
 
+HeldInput heldInput() {
+  const DisplayPtr d = open();
+  Display* dpy = d.get();
+  HeldInput held;
+  char keys[32] = {};
+  XQueryKeymap(dpy, keys);
+  for (int keycode = 0; keycode < 256; ++keycode) {
+    if (!(static_cast<unsigned char>(keys[keycode / 8]) & (1u << (keycode % 8)))) continue;
+    const KeySym keysym = XkbKeycodeToKeysym(dpy, static_cast<KeyCode>(keycode), 0, 0);
+    const char* name = keysym == NoSymbol ? nullptr : XKeysymToString(keysym);
+    held.keys.push_back(name ? name : "keycode " + std::to_string(keycode));
+  }
+  Window root = 0, child = 0;
+  int x = 0, y = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(dpy, DefaultRootWindow(dpy), &root, &child, &x, &y, &wx, &wy, &mask);
+  held.buttons = mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask);
+  return held;
+}
+
+std::ostream& operator<<(std::ostream& out, const HeldInput& held) {
+  out << "keys";
+  for (const std::string& key : held.keys) out << ' ' << key;
+  return out << ", buttons 0x" << std::hex << held.buttons << std::dec;
+}
+
 void clickAt(int x, int y) {
   DisplayPtr d = open();
   XTestFakeMotionEvent(d.get(), -1, x, y, CurrentTime);

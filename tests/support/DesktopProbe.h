@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,19 @@ std::vector<WindowBox> descendants(unsigned long top);
 // row (a 26 x 26 picture in its frame), once it is shown and laid out.
 std::optional<WindowBox> waitForRefreshButton(unsigned long top,
                                               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// What the X server holds down now, whoever pressed it: the keys that
+// XQueryKeymap shows, each by the keysym of its first level (or "keycode
+// N" when it has none), and the pointer's button mask (Button1Mask ...).
+struct HeldInput {
+  static constexpr unsigned kLeftButton = 1u << 8;  // Button1Mask, for tests without Xlib
+  std::vector<std::string> keys;
+  unsigned buttons = 0;
+  bool operator==(const HeldInput&) const = default;
+};
+HeldInput heldInput();
+// "keys Shift_L a, buttons 0x100", for failure messages.
+std::ostream& operator<<(std::ostream& out, const HeldInput& held);
 
 // Presses and releases the left button at a point of the screen, as the
 // user's hand would (XTest).

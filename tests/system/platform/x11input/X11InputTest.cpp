@@ -4,6 +4,7 @@
 #include "platform/X11Desktop.h"
 #include "tests/fakes/FakeDesktop.h"
 #include "tests/support/ControllerRig.h"
+#include "tests/support/DesktopProbe.h"
 #include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace brightmote {
@@ -25,6 +27,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 using Events = std::vector<std::string>;
 
 namespace {
@@ -257,18 +260,42 @@ TEST_F(X11InputTest, CornerPixelsRefuseKeysAndNothingArrives) {
   EXPECT_THAT(eventsUntilMarker(), ElementsAre("down Left", "up Left"));
 }
 
+// Takes a keysym out of the server's keymap, as a keymap without it would
+// be, and puts it back at the end.
+class KeysymTakenOut {
+public:
+  KeysymTakenOut(Display* dpy, KeySym keysym) : dpy_(dpy), keycode_(XKeysymToKeycode(dpy, keysym)) {
+    if (keycode_ == 0) return;
+    int perCode = 0;
+    KeySym* saved = XGetKeyboardMapping(dpy_, keycode_, 1, &perCode);
+    original_.assign(saved, saved + perCode);
+    XFree(saved);
+    std::vector<KeySym> empty(original_.size(), NoSymbol);
+    XChangeKeyboardMapping(dpy_, keycode_, perCode, empty.data(), 1);
+    XSync(dpy_, False);
+  }
+  ~KeysymTakenOut() {
+    if (keycode_ == 0) return;
+    XChangeKeyboardMapping(dpy_, keycode_, static_cast<int>(original_.size()), original_.data(), 1);
+    XSync(dpy_, False);
+  }
+  KeysymTakenOut(const KeysymTakenOut&) = delete;
+  KeysymTakenOut& operator=(const KeysymTakenOut&) = delete;
+
+  KeyCode keycode() const { return keycode_; }
+
+private:
+  Display* dpy_;
+  KeyCode keycode_;
+  std::vector<KeySym> original_;
+};
+
 TEST_F(X11InputTest, KeysymWithoutKeycodeIsSentThroughABorrowedKeycode) {
-  // Take F7 out of the server's keymap, as a keymap without it would be.
   Display* dpy = observer.display();
-  const KeyCode f7 = XKeysymToKeycode(dpy, XK_F7);
+  std::optional<KeysymTakenOut> noF7;
+  noF7.emplace(dpy, XK_F7);
+  const KeyCode f7 = noF7->keycode();
   ASSERT_NE(f7, 0);
-  int perCode = 0;
-  KeySym* saved = XGetKeyboardMapping(dpy, f7, 1, &perCode);
-  std::vector<KeySym> original(saved, saved + perCode);
-  XFree(saved);
-  std::vector<KeySym> empty(original.size(), NoSymbol);
-  XChangeKeyboardMapping(dpy, f7, perCode, empty.data(), 1);
-  XSync(dpy, False);
 
   {
     platform::X11Desktop fresh;  // reads the keymap without F7
@@ -287,9 +314,34 @@ TEST_F(X11InputTest, KeysymWithoutKeycodeIsSentThroughABorrowedKeycode) {
   KeySym* all = XGetKeyboardMapping(dpy, static_cast<KeyCode>(first), last - first + 1, &width);
   EXPECT_EQ(std::count(all, all + (last - first + 1) * width, static_cast<KeySym>(XK_F7)), 0);
   XFree(all);
-  XChangeKeyboardMapping(dpy, f7, perCode, original.data(), 1);
-  XSync(dpy, False);
+  noF7.reset();
   EXPECT_EQ(XKeysymToKeycode(dpy, XK_F7), f7);
+}
+
+TEST_F(X11InputTest, ADesktopThatGoesAwayLetsGoOfWhatItStillHolds) {
+  const KeysymTakenOut noF7(observer.display(), XK_F7);  // F7 goes through a borrowed keycode
+  ASSERT_NE(noF7.keycode(), 0);
+  {
+    platform::X11Desktop fresh;
+    fresh.keyEvent(0x10, false);  // Shift
+    fresh.keyEvent(0x41, false);  // A
+    fresh.keyEvent(0x76, false);  // F7
+    fresh.keyEvent(0x11, false);  // Ctrl, released again below
+    fresh.keyEvent(0x11, true);
+    fresh.mouseButton(platform::MouseButton::Left, true);
+    fresh.mouseButton(platform::MouseButton::Right, true);
+    fresh.mouseButton(platform::MouseButton::Right, false);
+    fresh.cursorPos();  // a round trip: the events above are done
+    const testsupport::HeldInput held = testsupport::heldInput();
+    EXPECT_THAT(held.keys, UnorderedElementsAre("Shift_L", "a", "F7"));
+    EXPECT_EQ(held.buttons, static_cast<unsigned>(Button1Mask));
+  }
+  EXPECT_EQ(testsupport::heldInput(), testsupport::HeldInput{});
+  // Each held item goes up once, and nothing that was up already.
+  const Events events = eventsUntilMarker();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "release 1"), 1) << ::testing::PrintToString(events);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "release 3"), 1);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("up Control_L"); }), 1);
 }
 
 }  // namespace

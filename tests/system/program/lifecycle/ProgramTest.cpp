@@ -1,16 +1,20 @@
 // The whole program, as a user starts it: from a folder that holds its
 // pictures, on an X display, watched through its console and its window.
+#include "platform/HostLookup.h"
 #include "tests/support/Checkout.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/DesktopProbe.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/PortLock.h"
 #include "tests/support/Xvfb.h"
+#include "tools/devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace brightmote {
@@ -167,6 +171,60 @@ TEST_F(Program, AnInterruptEndsTheConnectionThreadAndTheProgram) {
   // The connection thread was ended the way a close ends it.
   EXPECT_NE(program.out().find("System Closed\n"), std::string::npos) << program.out();
   EXPECT_EQ(program.out().find("destroyed"), std::string::npos) << program.out();
+}
+
+TEST_F(Program, NothingTheDeviceHeldStaysDownAfterTheEnd) {
+  const struct {
+    const char* way;
+    std::function<void(ChildProgram&)> end;
+    int status;
+  } ways[] = {
+      {"window closed", [](ChildProgram&) { testsupport::sendDeleteWindow(waitForWindow().value()); }, 0},
+      {"SIGTERM", [](ChildProgram& program) { program.signal(SIGTERM); }, 1},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    std::string failure;
+    const auto program = testsupport::startServing(scratchFolder("held"), failure);
+    ASSERT_TRUE(program) << failure;
+    devsim::Device device = devsim::Device::connect(testsupport::shownAddress(program->out()), 9999);
+    // Away from the corner pixels first, where key strokes are refused.
+    devsim::DataFrame centre;
+    centre.centre = 1;
+    centre.frameCounter = 1;
+    device.send(centre.frame());
+    // Shift of the Function group pressed, the left button held.
+    devsim::DataFrame holding;
+    holding.keyGroup = 1;
+    holding.keyCode = 100;
+    holding.left = 1;
+    holding.frameCounter = 2;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    testsupport::HeldInput held;
+    while (std::chrono::steady_clock::now() < deadline) {
+      device.send(holding.frame());
+      std::this_thread::sleep_for(20ms);
+      held = testsupport::heldInput();
+      if (held == testsupport::HeldInput{{"Shift_L"}, testsupport::HeldInput::kLeftButton}) break;
+    }
+    ASSERT_EQ(held, (testsupport::HeldInput{{"Shift_L"}, testsupport::HeldInput::kLeftButton})) << program->out();
+
+    way.end(*program);
+    ASSERT_EQ(program->waitExit(), way.status) << program->out() << program->err();
+    EXPECT_EQ(testsupport::heldInput(), testsupport::HeldInput{});
+  }
+}
+
+TEST_F(Program, AConsoleThatClosesCostsItsLinesButNotTheService) {
+  testsupport::waitUntilPortFree();
+  // As `brightmote | head -3`: gone before the firewall lines are through.
+  ChildProgram program(scratchFolder("head"), "", 3);
+  const std::string address = platform::hostAddress(platform::hostName());
+  EXPECT_EQ(testsupport::probeName(address, 30s), testsupport::hostName()) << program.err();
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window) << program.err();
+  testsupport::sendDeleteWindow(*window);
+  EXPECT_EQ(program.waitExit(), 0) << program.err();
 }
 
 TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {

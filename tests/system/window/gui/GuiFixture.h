@@ -28,6 +28,7 @@ protected:
   std::string tcl(std::initializer_list<TclWord> words) { return app->tk->eval(words); }
 
   ControllerRig rig{{.cursorPath = (std::filesystem::current_path() / "red_dot.cur").string()}};
+  fakes::FakeDesktop& desktop = rig.fakeDesktop();
   std::unique_ptr<brightmote::Setup>& setup = rig.setup;
   std::unique_ptr<GUI>& app = rig.gui;
 };

@@ -78,6 +78,27 @@ TEST_F(GuiHandlers, TheLogKeepsEveryLineInOrder) {
   }
 }
 
+TEST_F(GuiHandlers, TheLogKeepsTheNewestLinesTheListAndItsCopyAlike) {
+  settle();
+  const int extra = 7;
+  const int total = static_cast<int>(GUI::kLogLines) + extra;
+  std::thread worker([&] {
+    for (int i = 0; i < total; ++i) app->addText("line " + std::to_string(i));
+  });
+  worker.join();
+  const std::string last = "line " + std::to_string(total - 1);
+  ASSERT_TRUE(pumpUntil([&] { return !app->txList.empty() && app->txList.back() == last; }));
+
+  // Every line from before and the first `extra` of these are gone.
+  ASSERT_EQ(app->txList.size(), GUI::kLogLines);
+  ASSERT_EQ(logSize(), static_cast<int>(GUI::kLogLines));
+  for (std::size_t i = 0; i < GUI::kLogLines; ++i) {
+    const std::string expected = "line " + std::to_string(static_cast<int>(i) + extra);
+    ASSERT_EQ(app->txList[i], expected);
+    ASSERT_EQ(logLine(std::to_string(i)), expected);
+  }
+}
+
 TEST_F(GuiHandlers, TextWithTclMetacharactersShowsLiterallyAndRunsNothing) {
   const fs::path marker = fs::current_path() / "ran-by-device";
   fs::remove(marker);
@@ -152,7 +173,6 @@ TEST_F(GuiHandlers, ClosingEndsTheLoopAndClosesTheSocket) {
 TEST_F(GuiHandlers, RefreshStartsTheServerAgain) {
   settle();
   const auto firstSocket = app->soc;
-  const std::vector<std::string> logBefore = app->txList;
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   tcl({app->refButton, "invoke"});

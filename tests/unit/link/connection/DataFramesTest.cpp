@@ -33,6 +33,29 @@ TEST_F(DataFrames, ConnectedFromTheFirstDataFrameUntilAProbe) {
   EXPECT_FALSE(setup->Connection);
 }
 
+TEST_F(DataFrames, ControlCharactersInATextAreEscapedOnTheConsoleOnly) {
+  const std::string sent = "\x1b[2J\x1b]0;hi\x07\xc2\x9bm\xc3\xa9";
+  const std::string shown = "\\x1b[2J\\x1b]0;hi\\x07\\x9bm\xc3\xa9";
+  devsim::DataFrame frame;
+  frame.text = sent;
+  frame.textCounter = 1;
+  devsim::Device device = connect();
+  device.send(frame.frame());
+  device.send(devsim::goodbyeFrame());
+  startThread();
+
+  // Printed when it arrives and again by the refresh that shows it.
+  ASSERT_TRUE(console.waitForLine(shown, 2));
+  EXPECT_EQ(console.count(sent), 0);
+  EXPECT_TRUE(window.waitFor([&](const fakes::RecordingWindow::View& view) {
+    return std::any_of(view.labels.begin(), view.labels.end(), [&](const fakes::RecordingWindow::LabelCall& call) {
+      return call.label == StatusLabel::keyboard2 && call.change.text == sent;
+    });
+  }));
+  const fakes::FakeDesktop::Calls calls = desktop.calls();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "clipboard " + sent), calls.end());
+}
+
 // The pointer input the connection thread picks for a frame: with motion
 // pointing on, the rates (field 4, field 2 negated) rounded to one decimal
 // go through the moving mean; otherwise the touch position goes to the

@@ -4,6 +4,8 @@
 #include "tests/unit/link/connection/ConnectionFixture.h"
 
 #include <chrono>
+#include <ostream>
+#include <thread>
 
 namespace brightmote::testsupport {
 namespace {
@@ -135,6 +137,47 @@ TEST_F(SilenceTimer, AResetDeviceIsReportedThenDroppedBySilence) {
   EXPECT_TRUE(console.waitForLine(kSilence));
   EXPECT_TRUE(console.waitForLine("waiting for Connection", 2));  // and the service goes on
 }
+
+// Until the silence timer drops it, a device that sends nothing costs one
+// pass per receive time-out, whether it is silent, has closed its side or
+// has reset the connection: after the end of a stream or a reset every
+// receive would return at once.
+struct QuietDeviceCase {
+  const char* label;
+  void (*quieten)(devsim::Device&);
+};
+
+void PrintTo(const QuietDeviceCase& c, std::ostream* out) { *out << c.label; }
+
+class QuietDevice : public ConnectionTest, public ::testing::WithParamInterface<QuietDeviceCase> {};
+
+TEST_P(QuietDevice, EveryPassLastsTheReceiveTimeOut) {
+  devsim::Device device = connect();
+  startThread();
+  ASSERT_TRUE(console.waitForLine(checkingLine(device)));
+  GetParam().quieten(device);
+  ASSERT_TRUE(passes(3));
+
+  // Passes that each wait 5 ms start at most one refresh per 5 ms (and
+  // one already under way); passes that return at once start thousands.
+  const auto start = std::chrono::steady_clock::now();
+  const int before = refreshes.load();
+  std::this_thread::sleep_for(300ms);
+  const int counted = refreshes.load() - before;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(counted, static_cast<int>(elapsed / 0.005) + 2) << elapsed << " s";
+
+  EXPECT_EQ(console.count(kSilence), 0);  // the clock has not moved: no drop
+  setClock(T0 + 5.5);
+  EXPECT_TRUE(console.waitForLine(kSilence));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, QuietDevice,
+    ::testing::Values(QuietDeviceCase{"Silent", [](devsim::Device&) {}},
+                      QuietDeviceCase{"HalfClosed", [](devsim::Device& d) { d.halfClose(); }},
+                      QuietDeviceCase{"Reset", [](devsim::Device& d) { d.reset(); }}),
+    [](const ::testing::TestParamInfo<QuietDeviceCase>& p) { return std::string(p.param.label); });
 
 }  // namespace
 }  // namespace brightmote::testsupport

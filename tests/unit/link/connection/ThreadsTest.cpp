@@ -41,7 +41,7 @@ private:
 class Threads : public ::testing::Test {
 protected:
   ~Threads() override {
-    for (const ThreadRecord& record : setup->thList) record.t->join();
+    setup->joinThreads();
     if (window.t) window.t->join();
   }
 
@@ -206,6 +206,31 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Error in thread setApp: setApp: not ready"},
                       ThrowCase{"AnythingElse", [] { throw 42; }, "Error in thread setApp: unknown error"}),
     [](const ::testing::TestParamInfo<ThrowCase>& p) { return std::string(p.param.label); });
+
+TEST_F(Threads, JoinThreadsReturnsOnceEveryWorkerHasEnded) {
+  // Workers still held when the join begins, let go from elsewhere.
+  Gate gate;
+  for (int i = 0; i < 3; ++i) {
+    setup->runT([&](const std::vector<std::string>&, bool) { gate.pass(); }, TArgs::none(), "held");
+  }
+  std::vector<std::shared_ptr<ManagedThread>> workers;
+  for (const ThreadRecord& record : setup->thList) workers.push_back(record.t);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(100ms);
+    gate.open();
+  });
+  setup->joinThreads();
+  for (const auto& worker : workers) EXPECT_TRUE(worker->finished());
+  opener.join();
+
+  // Its own record is passed over: a thread of runT may call it too.
+  std::atomic<bool> returned{false};
+  runAsConnectionThread([&] {
+    setup->joinThreads();
+    returned = true;
+  });
+  EXPECT_TRUE(returned);
+}
 
 TEST_F(Threads, EndedRecordsAreReleasedRunningOnesKept) {
   Gate gate;

@@ -5,15 +5,19 @@
 #include "tests/support/Checkout.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/StandIn.h"
+#include "window/SignalWatch.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <sys/wait.h>
 
 namespace brightmote {
@@ -119,6 +123,44 @@ TEST(StandInNetsh, AnythingElseIsAUsageError) {
   }
 }
 
+namespace {
+
+// Runs `commandLine` with our standard output on `file` meanwhile; what
+// the child wrote there.
+std::string runWithOutputTo(const std::string& file, const std::string& commandLine) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return "cannot open " + file;
+  const int savedStdout = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+  ::dup2(fd, STDOUT_FILENO);
+  platform::runCommandLine(commandLine);
+  ::dup2(savedStdout, STDOUT_FILENO);
+  ::close(savedStdout);
+  ::close(fd);
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The calling thread's signal mask and the SIGPIPE action, put back at the end.
+class SignalStateKept {
+public:
+  SignalStateKept() {
+    pthread_sigmask(SIG_SETMASK, nullptr, &mask_);
+    ::sigaction(SIGPIPE, nullptr, &pipe_);
+  }
+  ~SignalStateKept() {
+    pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    ::sigaction(SIGPIPE, &pipe_, nullptr);
+  }
+  SignalStateKept(const SignalStateKept&) = delete;
+  SignalStateKept& operator=(const SignalStateKept&) = delete;
+
+private:
+  sigset_t mask_{};
+  struct sigaction pipe_ {};
+};
+
+}  // namespace
+
 TEST(CommandLine, ChildInheritsTheConsoleButNoneOfOurSockets) {
   platform::Socket listener = platform::Socket::tcp4();
   listener.bind("127.0.0.1", 0);
@@ -130,19 +172,29 @@ TEST(CommandLine, ChildInheritsTheConsoleButNoneOfOurSockets) {
   // Standard output goes to a file for the child's listing of its descriptors.
   const testsupport::ScratchDir dir;
   const std::string listing = (dir / "fds.txt").string();
-  const int file = ::open(listing.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(file, 0);
-  const int savedStdout = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-  ::dup2(file, STDOUT_FILENO);
-  platform::runCommandLine("/bin/ls -l /proc/self/fd/");
-  ::dup2(savedStdout, STDOUT_FILENO);
-  ::close(savedStdout);
-  ::close(file);
-
-  std::ifstream in(listing);
-  const std::string fds{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string fds = runWithOutputTo(listing, "/bin/ls -l /proc/self/fd/");
   EXPECT_NE(fds.find(" 1 -> " + listing), std::string::npos) << fds;
   EXPECT_EQ(fds.find("socket:"), std::string::npos) << fds;
+}
+
+TEST(CommandLine, ChildStartsWithNoSignalHeldBackOrIgnored) {
+  const SignalStateKept kept;
+  // What main does first thing, before the firewall step.
+  holdEndSignals();
+  ignoreBrokenPipes();
+  const testsupport::ScratchDir dir;
+  const std::string status = runWithOutputTo((dir / "status.txt").string(), "/bin/grep ^Sig /proc/self/status");
+  // A set of signals as /proc shows it: hexadecimal, bit n - 1 for signal n.
+  const auto signalSet = [&status](const std::string& name) -> std::uint64_t {
+    const auto at = status.find(name + ":\t");
+    if (at == std::string::npos) return ~0ull;
+    return std::strtoull(status.c_str() + at + name.size() + 2, nullptr, 16);
+  };
+  // Signals 1 to 31. glibc's posix_spawn leaves its two internal real-time
+  // signals ignored in every child; they are none of ours.
+  constexpr std::uint64_t kStandard = (1ull << 31) - 1;
+  EXPECT_EQ(signalSet("SigBlk") & kStandard, 0u) << status;
+  EXPECT_EQ(signalSet("SigIgn") & kStandard, 0u) << status;
 }
 
 }  // namespace brightmote
