@@ -1,35 +1,21 @@
 #include "link/HostNameReply.h"
 
+#include "link/Utf8.h"
+
 #include <cstdio>
 #include <stdexcept>
-#include <utility>
 
 namespace brightmote {
 
 namespace {
 
-// The code point that starts at `bytes[at]` and its length; a byte that
-// starts no well-formed sequence stands for itself, one byte long.
-std::pair<std::uint32_t, std::size_t> codePointAt(std::string_view bytes, std::size_t at) {
-  const auto lead = static_cast<std::uint8_t>(bytes[at]);
-  std::size_t length = 1;
-  std::uint32_t code = lead;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, code = lead & 0x1Fu;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, code = lead & 0x0Fu;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, code = lead & 0x07u;
-  } else {
-    return {lead, 1};
-  }
-  if (at + length > bytes.size()) return {lead, 1};
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<std::uint8_t>(bytes[at + k]);
-    if ((next & 0xC0) != 0x80) return {lead, 1};
-    code = (code << 6) | (next & 0x3Fu);
-  }
-  return {code, length};
+// The code point that starts at `bytes[at]`; a byte that starts no
+// sequence stands for itself.
+std::uint32_t codePointAt(std::string_view bytes, std::size_t at) {
+  const std::span<const std::uint8_t> rest(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at,
+                                           bytes.size() - at);
+  const std::optional<Utf8Sequence> sequence = readUtf8(rest);
+  return sequence ? sequence->code : rest[0];
 }
 
 std::string codePointText(std::uint32_t code) {
@@ -47,7 +33,7 @@ std::vector<std::byte> HostNameReply::encode(std::string_view hostName) {
       ++at;
       continue;
     }
-    const std::uint32_t code = codePointAt(hostName, at).first;
+    const std::uint32_t code = codePointAt(hostName, at);
     throw std::invalid_argument("'ascii' codec can't encode character " + codePointText(code) +
                                 " in position " + std::to_string(position) +
                                 ": ordinal not in range(128)");
@@ -56,21 +42,21 @@ std::vector<std::byte> HostNameReply::encode(std::string_view hostName) {
     throw std::invalid_argument("host name of " + std::to_string(hostName.size()) +
                                 " bytes is longer than the 255 a reply can carry");
   }
-  std::vector<std::byte> reply(hostName.size() + 3, std::byte{0});
+  std::vector<std::byte> reply(sizeFor(hostName.size()), std::byte{0});
   reply[0] = std::byte{kStart};
-  reply[1] = static_cast<std::byte>(hostName.size());
-  for (std::size_t i = 0; i < hostName.size(); ++i) reply[2 + i] = static_cast<std::byte>(hostName[i]);
+  reply[kLengthAt] = static_cast<std::byte>(hostName.size());
+  for (std::size_t i = 0; i < hostName.size(); ++i) reply[kNameAt + i] = static_cast<std::byte>(hostName[i]);
   reply.back() = std::byte{kEnd};
   return reply;
 }
 
 std::optional<std::string> HostNameReply::decode(std::span<const std::byte> bytes) {
-  if (bytes.size() < 3 || bytes[0] != std::byte{kStart}) return std::nullopt;
-  const auto n = std::to_integer<std::size_t>(bytes[1]);
-  if (bytes.size() != n + 3 || bytes.back() != std::byte{kEnd}) return std::nullopt;
+  if (bytes.size() < sizeFor(0) || bytes[0] != std::byte{kStart}) return std::nullopt;
+  const auto n = std::to_integer<std::size_t>(bytes[kLengthAt]);
+  if (bytes.size() != sizeFor(n) || bytes.back() != std::byte{kEnd}) return std::nullopt;
   std::string name;
   for (std::size_t i = 0; i < n; ++i) {
-    const auto c = std::to_integer<unsigned char>(bytes[2 + i]);
+    const auto c = std::to_integer<unsigned char>(bytes[kNameAt + i]);
     if (c >= 0x80) return std::nullopt;
     name.push_back(static_cast<char>(c));
   }

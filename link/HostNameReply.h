@@ -21,6 +21,11 @@ struct HostNameReply {
   static constexpr std::uint8_t kStart = 143;
   static constexpr std::uint8_t kEnd = 124;
   static constexpr std::size_t kMaxName = 255;
+  static constexpr std::size_t kLengthAt = 1;
+  static constexpr std::size_t kNameAt = 2;
+  static constexpr std::size_t kMaxSize = kNameAt + kMaxName + 1;
+  // The size of the reply for a name of `nameBytes` bytes.
+  static constexpr std::size_t sizeFor(std::size_t nameBytes) { return kNameAt + nameBytes + 1; }
 
   // The reply for `hostName` (UTF-8 as the system reports it). Throws
   // std::invalid_argument naming the first character outside ASCII, or

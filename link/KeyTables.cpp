@@ -6,7 +6,7 @@
 
 namespace brightmote {
 
-// Spelled as the device's key groups have always named them: mixed case
+// Spelled as the device's key groups name them: mixed case
 // ("Win" and "win") is looked up alike, the shown names are the device's.
 const std::array<KeyList, 8> przKeys = {{
     {"PageUp"}, {"Left"}, {"Right"}, {"PageDown"}, {"F5"}, {"Enter"}, {"Alt", "w"}, {"Esc"},

@@ -3,6 +3,7 @@
 // place of the standard arrow while motion pointing is on. Never
 // instantiated; every operation reports a failure by throwing
 // std::runtime_error with the message the console shows.
+#include "platform/CursorFileLayout.h"
 #include "platform/Desktop.h"
 
 #include <array>
@@ -13,7 +14,7 @@ namespace brightmote {
 class curssor {
 public:
   static constexpr int OCR_NORMAL = 32512;
-  static constexpr std::size_t CURSOR_FILE_SIZE = 4286;
+  static constexpr std::size_t CURSOR_FILE_SIZE = platform::cursorfile::kFileSize;
 
   // The cursor file's place: red_dot.cur in the user's own cursor folder
   // (~/.local/share/icons, home from the password database), which this

@@ -20,7 +20,8 @@ public:
   // Drops the oldest pair and appends `value` as the newest.
   void add_pointPix(std::pair<double, double> value);
 
-  // One-element results, as the magnitude half has always returned them.
+  // The magnitude half keeps one row and answers per row: one element
+  // each (meanDev: one row of deviations).
   std::vector<double> magAvg() const;
   std::vector<std::vector<double>> meanDev() const;
   std::vector<double> magDef() const;

@@ -1,29 +1,22 @@
 #pragma once
 // The red-dot cursor file, built at compile time from the picture's rule so
 // that the bytes can be checked and rebuilt rather than kept as 4 KB of hex.
-//
-// Format: a Windows .cur file with one 32 x 32 image of 32 bits per pixel:
-// a 6-byte header, one 16-byte directory entry (hotspot 0, 0), a 40-byte
-// bitmap header, the BGRA colour bitmap and the 1-bit AND mask, both with
-// the bottom row first.
+// Its layout is platform/CursorFileLayout.h's, with the hotspot at 0, 0.
 //
 // Picture: for pixel (x, y), s = (2x - 31)^2 + (2y - 31)^2 is four times the
 // squared distance from the pixel's centre to the cell's centre (16, 16).
 // An opaque #FA5252 disc out to s = 170, a rim that fades over the next six
 // rings, transparent beyond.
+#include "platform/CursorFileLayout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace brightmote {
 
-constexpr int kDotSide = 32;
-constexpr std::size_t kDotHeaderSize = 6 + 16;
-constexpr std::size_t kDotInfoSize = 40;
-constexpr std::size_t kDotColourSize = kDotSide * kDotSide * 4;
-constexpr std::size_t kDotMaskSize = kDotSide * (kDotSide / 8);
-constexpr std::size_t kDotImageSize = kDotInfoSize + kDotColourSize + kDotMaskSize;  // 4264
-constexpr std::size_t kRedDotFileSize = kDotHeaderSize + kDotImageSize;              // 4286
+constexpr int kDotSide = static_cast<int>(platform::cursorfile::kSide);
+constexpr std::size_t kRedDotFileSize = platform::cursorfile::kFileSize;
 
 struct DotPixel {
   std::uint8_t red, green, blue, alpha;
@@ -53,60 +46,44 @@ constexpr DotPixel dotPixelAt(int x, int y) {
 constexpr bool dotMaskBit(int x, int y) { return dotPixelAt(x, y).alpha < 128; }
 
 constexpr std::array<unsigned char, kRedDotFileSize> buildRedDotFile() {
-  std::array<unsigned char, kRedDotFileSize> file{};
-  std::size_t at = 0;
-  const auto put8 = [&](unsigned value) { file[at++] = static_cast<unsigned char>(value & 0xFFu); };
-  const auto put16 = [&](unsigned value) {
-    put8(value);
-    put8(value >> 8);
+  namespace cur = platform::cursorfile;
+  std::array<unsigned char, kRedDotFileSize> file{};  // zero: reserved fields, hotspot and unused words
+  const auto put8 = [&](std::size_t at, std::size_t value) { file[at] = static_cast<unsigned char>(value & 0xFFu); };
+  const auto put16 = [&](std::size_t at, std::size_t value) {
+    put8(at, value);
+    put8(at + 1, value >> 8);
   };
-  const auto put32 = [&](unsigned long value) {
-    put16(static_cast<unsigned>(value & 0xFFFFu));
-    put16(static_cast<unsigned>(value >> 16));
+  const auto put32 = [&](std::size_t at, std::size_t value) {
+    put16(at, value & 0xFFFFu);
+    put16(at + 2, value >> 16);
   };
 
-  // File header and the one directory entry.
-  put16(0);  // reserved
-  put16(2);  // cursor
-  put16(1);  // one image
-  put8(kDotSide);
-  put8(kDotSide);
-  put8(0);  // colour count
-  put8(0);  // reserved
-  put16(0);  // hotspot x
-  put16(0);  // hotspot y
-  put32(kDotImageSize);
-  put32(kDotHeaderSize);
+  put16(cur::kTypeAt, cur::kTypeCursor);
+  put16(cur::kCountAt, 1);
+  put8(cur::kWidthAt, cur::kSide);
+  put8(cur::kHeightAt, cur::kSide);
+  put32(cur::kImageSizeAt, cur::kImageSize);
+  put32(cur::kImageOffsetAt, cur::kDirectorySize);
 
-  // Bitmap header; the height counts the colour bitmap and the mask.
-  put32(kDotInfoSize);
-  put32(kDotSide);
-  put32(2 * kDotSide);
-  put16(1);   // planes
-  put16(32);  // bits per pixel
-  put32(0);   // BI_RGB
-  put32(kDotColourSize);
-  put32(0);
-  put32(0);
-  put32(0);
-  put32(0);
+  const std::size_t image = cur::kDirectorySize;
+  put32(image + cur::kInfoSizeAt, cur::kInfoHeaderSize);
+  put32(image + cur::kInfoWidthAt, cur::kSide);
+  put32(image + cur::kInfoHeightAt, 2 * cur::kSide);
+  put16(image + cur::kPlanesAt, 1);
+  put16(image + cur::kBitCountAt, cur::kBitsPerPixel);
+  put32(image + cur::kColourSizeAt, cur::kColourSize);
 
-  for (int y = kDotSide - 1; y >= 0; --y) {
+  for (int y = 0; y < kDotSide; ++y) {
     for (int x = 0; x < kDotSide; ++x) {
+      const auto ux = static_cast<std::size_t>(x);
+      const auto uy = static_cast<std::size_t>(y);
       const DotPixel p = dotPixelAt(x, y);
-      put8(p.blue);
-      put8(p.green);
-      put8(p.red);
-      put8(p.alpha);
-    }
-  }
-  for (int y = kDotSide - 1; y >= 0; --y) {
-    for (int byte = 0; byte < kDotSide / 8; ++byte) {
-      unsigned bits = 0;
-      for (int bit = 0; bit < 8; ++bit) {
-        if (dotMaskBit(byte * 8 + bit, y)) bits |= 0x80u >> bit;
-      }
-      put8(bits);
+      const std::size_t at = image + cur::colourAt(ux, uy);
+      put8(at, p.blue);
+      put8(at + 1, p.green);
+      put8(at + 2, p.red);
+      put8(at + 3, p.alpha);
+      if (dotMaskBit(x, y)) file[image + cur::maskAt(ux, uy)] |= static_cast<unsigned char>(cur::maskBit(ux));
     }
   }
   return file;

@@ -1,5 +1,5 @@
-// Construction of the controller: the cursor file, the firewall step, the
-// settings, the calibration store and the start state, in that order.
+// Construction of the controller: the cursor file, the firewall step, then
+// the calibration store and the state that needs building, in that order.
 #include "link/SetupClass.h"
 
 #include "link/DatabaseCl.h"
@@ -53,37 +53,13 @@ Setup::Setup(SetupDeps deps, bool CMD)
   // Not guarded: a command that can't be started ends start-up here.
   if (CMD) callCM().callCommand();
 
-  endTask = false;
-  tpos.reset();
-  mpos.reset();
-  pointadded = false;
-  defD = defData();
+  // Every other field starts with the value its declaration gives. The
+  // calibration store reads or creates its file only once the firewall
+  // step has run; the silence timer starts when construction ends.
   vecCal = std::make_unique<vecCalc>();
   dataBase = std::make_unique<brightmote::dataBase>("master");
   MA = std::make_unique<Moving_Average>(defD.defPixl, defD.defMagl);
-  codePressedL = false;
-  codePressedR = false;
-  Done = false;
-  Ndata = 21;
-  keyIterP = 0;
-  missedDATA = 0;
-  isNoneRecieved = false;
   noneRecieveTime = now();
-  lastITER = 0;
-  app = nullptr;
-  mouseX.set(std::nullopt);
-  mouseY.set(std::nullopt);
-  keyboard.set(std::nullopt);
-  genralA.set(std::nullopt);
-  genralB.set(std::nullopt);
-  Connection = false;
-  mouseLeft = 0;
-  mouseRight = 0;
-  mouseDbl = 0;
-  Gyro.En = 0;
-  thList.clear();
-  refreshApp = false;
-  cursorDot = false;
 }
 
 Setup::~Setup() = default;

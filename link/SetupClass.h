@@ -14,6 +14,7 @@
 // SetupPointer.cpp (pointer and buttons), SetupKeys.cpp (keys and text),
 // SetupStatus.cpp (the status refresh).
 #include "link/AppWindow.h"
+#include "link/DeviceFrame.h"
 #include "link/Locked.h"
 #include "link/Threads.h"
 #include "link/allDefData.h"
@@ -36,9 +37,6 @@ namespace brightmote {
 class Moving_Average;
 class dataBase;
 class vecCalc;
-
-// A frame from the device: Ndata doubles, start marker first.
-using DeviceFrame = std::vector<double>;
 
 // What the controller is given from outside: the desktop it drives, where
 // the red-dot cursor file lives, and the clock (tests replace the clock so
@@ -100,9 +98,9 @@ public:
   std::atomic<bool> refreshApp{false};
   std::vector<ThreadRecord> thList;
   std::atomic<bool> Connection{false};
-  int Ndata = 21;
+  int Ndata = static_cast<int>(kFrameValues);
   bool isNoneRecieved = false;
-  double noneRecieveTime = 0;
+  double noneRecieveTime = 0;  // the constructor sets it to the time of construction
   GyroRecord Gyro;
   std::atomic<double> Centre{0};
   std::atomic<double> mouseLeft{0};

@@ -78,7 +78,7 @@ void handleDataFrame(Setup& setup, const DeviceFrame& aData) {
   contained([&] {
     setup.checkIter();
     std::pair<double, double> Pix;
-    if (setup.Gyro.En != 0) {  // a NaN counts as on
+    if (isSet(setup.Gyro.En)) {
       Pix = setup.addRawPix({roundTenth(setup.Gyro.gyroZ), roundTenth(setup.Gyro.gyroX)});
     } else {
       Pix = {setup.padX, setup.padY};

@@ -2,8 +2,8 @@
 // kinds, and the fields a data frame stores.
 #include "link/SetupClass.h"
 
-#include "link/FrameCodec.h"
 #include "link/NumberText.h"
+#include "link/Utf8.h"
 #include "platform/Console.h"
 
 #include <cmath>
@@ -13,7 +13,7 @@
 namespace brightmote {
 
 std::optional<DeviceFrame> Setup::processa(platform::Socket& ct, int ndata) {
-  std::vector<std::byte> buffer(static_cast<std::size_t>(ndata) * 8);
+  std::vector<std::byte> buffer(static_cast<std::size_t>(ndata) * kValueBytes);
   const platform::RecvResult result = ct.recv(buffer);
   if (result.kind == platform::RecvResult::Kind::Error) {
     platform::println(result.error);
@@ -34,63 +34,62 @@ std::optional<DeviceFrame> Setup::processa(platform::Socket& ct, int ndata) {
 
 bool Setup::Values(const std::optional<DeviceFrame>& aData) const {
   if (!aData) return false;
-  const DeviceFrame& f = *aData;
-  return (f[1] == 0 || f[1] == 1) && (f[5] == 1 || f[5] == 0);
+  const double pointing = (*aData)[field::pointing];
+  const double centre = (*aData)[field::centre];
+  return (pointing == 0 || pointing == 1) && (centre == 1 || centre == 0);
 }
 
 bool Setup::connTest(const std::optional<DeviceFrame>& aData) const {
-  return aData && (*aData)[1] == 2244 && (*aData)[5] == 728462;
+  return aData && hasCode(*aData, kProbeCode);
 }
 
 bool Setup::closeConn(const std::optional<DeviceFrame>& aData) const {
-  return aData && (*aData)[1] == 421 && (*aData)[5] == 42124;
+  return aData && hasCode(*aData, kGoodbyeCode);
 }
 
 void Setup::setValues(const DeviceFrame& aData) {
-  Gyro.En = aData[1];
-  Gyro.gyroX = -aData[2];
-  Gyro.gyroY = -aData[3];
-  Gyro.gyroZ = aData[4];
-  Centre = aData[5];
-  mouseLeft = aData[6];
-  mouseRight = aData[7];
-  padX = aData[8];
-  padY = aData[9];
-  mouseDbl = aData[10];
-  genA = aData[11];
+  Gyro.En = aData[field::pointing];
+  Gyro.gyroX = -aData[field::rateX];
+  Gyro.gyroY = -aData[field::rateY];
+  Gyro.gyroZ = aData[field::rateZ];
+  Centre = aData[field::centre];
+  mouseLeft = aData[field::left];
+  mouseRight = aData[field::right];
+  padX = aData[field::padX];
+  padY = aData[field::padY];
+  mouseDbl = aData[field::touch];
+  genA = aData[field::keyGroup];
 
   // A key code must be a number the key tables can name; a NaN, an
   // infinity or a value past 64 bits has no integer and fails this frame.
-  const double code = std::trunc(aData[12]);
+  const double keyCode = aData[field::keyCode];
+  const double code = std::trunc(keyCode);
   if (!std::isfinite(code) || code < -9.2e18 || code > 9.2e18) {
-    throw std::runtime_error("Invalid key code in frame: " + numberText(aData[12]));
+    throw std::runtime_error("Invalid key code in frame: " + numberText(keyCode));
   }
   genB = static_cast<std::int64_t>(code);
 
-  const auto [text, text1] = getKeyboard({aData[13], aData[14], aData[15], aData[16]});
+  const auto [text, text1] = getKeyboard({aData[field::text], aData[field::text + 1], aData[field::text + 2],
+                                          aData[field::textCounter]});
   keyboaard1 = text1;
   if (!text.empty()) {
     keyboard.set(text);
     // The terminal is not the device's to drive; the window gets the text as sent.
     platform::println(platform::escapeControls(text));
   }
-  itera = aData[aData.size() - 4];
+  itera = aData[aData.size() - kFrameCounterFromEnd];
 }
 
 std::pair<std::string, std::string> Setup::getKeyboard(const std::array<double, 4>& aData) {
-  const double counter = aData[3];
+  const double counter = aData.back();
   std::vector<double> parts;
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < kTextFields; ++i) {
     if (aData[i] != 0) parts.push_back(aData[i]);  // +0.0 and -0.0 hold nothing; NaN does
   }
   if (parts.empty() || !(counter == keyIterP + 1)) return {"", ""};
   keyIterP = counter;
 
-  std::vector<std::uint8_t> block;
-  for (const double part : parts) appendDoubleBytes(part, block);
-  const std::size_t length = block[0];
-  const std::size_t end = std::min(block.size(), length + 1);
-  const std::span<const std::uint8_t> bytes(block.data() + 1, end - 1);
+  const std::vector<std::uint8_t> bytes = textBytes(parts);
   if (!isValidUtf8(bytes)) {
     throw std::runtime_error("Received text is not valid UTF-8");
   }

@@ -14,10 +14,6 @@ namespace brightmote {
 
 namespace {
 
-// A device value used as a flag: set unless zero (NaN counts as set,
-// -0.0 as clear).
-bool isSet(double value) { return value != 0; }
-
 // Whether a coordinate can be cut toward zero into a 32-bit pixel.
 bool fitsPixel(double value) {
   return std::isfinite(value) && value > -2147483649.0 && value < 2147483648.0;

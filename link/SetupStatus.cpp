@@ -21,10 +21,7 @@ namespace {
 const std::string kReceivedTextFont = "Helvetica 12 bold";
 const std::string kButtonMismatch = "Mouse Bt click Error:GUI";
 
-// A device value used as a flag: anything but zero, NaN included.
-bool isSet(double value) { return value != 0.0; }
-
-bool isSet(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 std::string positionText(const char* axis, const std::optional<double>& value) {
   return std::string(axis) + (value ? numberText(*value) : "None");
@@ -88,12 +85,12 @@ void Setup::setApp(bool /*isThread*/) {
   window.setLabel(StatusLabel::mouseLocY, {positionText("Y: ", mouseY.get()), {}, {}});
 
   const std::optional<std::string> waiting = keyboard.get();
-  if (isSet(waiting)) {
+  if (hasText(waiting)) {
     // Take whatever is there now and leave it empty in one step: a text the
     // connection thread stored since the read above is shown, not lost; a
     // refresh that overlapped and took it first leaves us an empty text.
     const std::optional<std::string> text = keyboard.exchange(std::string());
-    if (isSet(text)) {
+    if (hasText(text)) {
       window.setLabel(StatusLabel::keyboard2, {*text, window.Green, kReceivedTextFont});
       platform::println(platform::escapeControls(*text));
     }
@@ -102,11 +99,11 @@ void Setup::setApp(bool /*isThread*/) {
   }
 
   const std::optional<std::string> keyName = genralB.get();
-  window.setLabel(StatusLabel::genral3, isSet(keyName) ? LabelChange{*keyName, window.Green, {}}
-                                                       : LabelChange{{}, window.Red, {}});
+  window.setLabel(StatusLabel::genral3, hasText(keyName) ? LabelChange{*keyName, window.Green, {}}
+                                                         : LabelChange{{}, window.Red, {}});
   const std::optional<std::string> group = genralA.get();
-  window.setLabel(StatusLabel::genral2, isSet(group) ? LabelChange{*group, window.Green, {}}
-                                                     : LabelChange{{}, window.Red, {}});
+  window.setLabel(StatusLabel::genral2, hasText(group) ? LabelChange{*group, window.Green, {}}
+                                                       : LabelChange{{}, window.Red, {}});
 }
 
 }  // namespace brightmote

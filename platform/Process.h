@@ -1,6 +1,6 @@
 #pragma once
 // Running a command line as a child process, in the manner of the Windows
-// process-creation call the firewall step was written for: no shell, the
+// process-creation call the firewall commands are written for: no shell, the
 // line split into arguments by the Windows command-line rules, the child
 // sharing our console, and a wait without time-out.
 #include <string>

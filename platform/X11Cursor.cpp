@@ -1,5 +1,6 @@
 #include "platform/X11Cursor.h"
 
+#include "platform/CursorFileLayout.h"
 #include "platform/File.h"
 #include "platform/SystemError.h"
 #include "platform/X11Handles.h"
@@ -55,12 +56,6 @@ namespace {
 // it is also the one given to the root window.
 constexpr std::array<const char*, 4> kArrowNames = {"left_ptr", "default", "arrow", "top_left_arrow"};
 
-constexpr std::size_t kSide = 32;
-constexpr std::size_t kInfoHeaderSize = 40;
-constexpr std::size_t kColourSize = kSide * kSide * 4;
-constexpr std::size_t kMaskSize = kSide * (kSide / 8);
-constexpr std::size_t kImageSize = kInfoHeaderSize + kColourSize + kMaskSize;  // 4264
-constexpr std::size_t kDirectorySize = 6 + 16;
 // Anything bigger is not the one-image file we read; don't read it whole.
 constexpr std::size_t kMaxFileSize = 64 * 1024;
 
@@ -103,24 +98,28 @@ std::int32_t le32signed(const std::vector<unsigned char>& b, std::size_t at) {
   return static_cast<std::int32_t>(le32(b, at));
 }
 
-// The .cur file as the cursor class writes it: a directory of one 32 x 32
-// cursor, then a bitmap info header, the colour bitmap (BGRA, alpha not
-// premultiplied) and the AND mask, both bottom row first.
+// The one-image cursor file of CursorFileLayout.h; the image may sit
+// anywhere after the directory.
 ImagePtr decodeCursorFile(const std::vector<unsigned char>& b) {
-  if (b.size() < kDirectorySize) return nullptr;
-  if (le16(b, 0) != 0 || le16(b, 2) != 2 || le16(b, 4) != 1) return nullptr;
-  if (b[6] != kSide || b[7] != kSide) return nullptr;
-  const std::uint32_t hotX = le16(b, 10);
-  const std::uint32_t hotY = le16(b, 12);
-  if (hotX >= kSide || hotY >= kSide) return nullptr;
-  const std::size_t dataSize = le32(b, 14);
-  const std::size_t offset = le32(b, 18);
-  if (dataSize < kImageSize || offset < kDirectorySize || offset > b.size() ||
-      b.size() - offset < kImageSize)
+  namespace cur = cursorfile;
+  constexpr std::size_t kSide = cur::kSide;
+  if (b.size() < cur::kDirectorySize) return nullptr;
+  if (le16(b, cur::kReservedAt) != 0 || le16(b, cur::kTypeAt) != cur::kTypeCursor || le16(b, cur::kCountAt) != 1)
     return nullptr;
-  if (le32(b, offset) != kInfoHeaderSize || le32signed(b, offset + 4) != static_cast<std::int32_t>(kSide) ||
-      le32signed(b, offset + 8) != static_cast<std::int32_t>(2 * kSide) || le16(b, offset + 12) != 1 ||
-      le16(b, offset + 14) != 32 || le32(b, offset + 16) != 0)
+  if (b[cur::kWidthAt] != kSide || b[cur::kHeightAt] != kSide) return nullptr;
+  const std::uint32_t hotX = le16(b, cur::kHotXAt);
+  const std::uint32_t hotY = le16(b, cur::kHotYAt);
+  if (hotX >= kSide || hotY >= kSide) return nullptr;
+  const std::size_t dataSize = le32(b, cur::kImageSizeAt);
+  const std::size_t offset = le32(b, cur::kImageOffsetAt);
+  if (dataSize < cur::kImageSize || offset < cur::kDirectorySize || offset > b.size() ||
+      b.size() - offset < cur::kImageSize)
+    return nullptr;
+  if (le32(b, offset + cur::kInfoSizeAt) != cur::kInfoHeaderSize ||
+      le32signed(b, offset + cur::kInfoWidthAt) != static_cast<std::int32_t>(kSide) ||
+      le32signed(b, offset + cur::kInfoHeightAt) != static_cast<std::int32_t>(2 * kSide) ||
+      le16(b, offset + cur::kPlanesAt) != 1 || le16(b, offset + cur::kBitCountAt) != cur::kBitsPerPixel ||
+      le32(b, offset + cur::kCompressionAt) != 0)
     return nullptr;
 
   ImagePtr image(XcursorImageCreate(static_cast<int>(kSide), static_cast<int>(kSide)));
@@ -128,23 +127,19 @@ ImagePtr decodeCursorFile(const std::vector<unsigned char>& b) {
   image->xhot = hotX;
   image->yhot = hotY;
 
-  const std::size_t colour = offset + kInfoHeaderSize;
-  const std::size_t mask = colour + kColourSize;
   // A 32-bit cursor whose alpha is zero everywhere is an old-style one: its
   // AND mask says which pixels are transparent, as Windows reads it.
   bool hasAlpha = false;
-  for (std::size_t i = 0; i < kSide * kSide; ++i) hasAlpha = hasAlpha || b[colour + 4 * i + 3] != 0;
+  for (std::size_t y = 0; y < kSide; ++y) {
+    for (std::size_t x = 0; x < kSide; ++x) hasAlpha = hasAlpha || b[offset + cur::colourAt(x, y) + 3] != 0;
+  }
 
   const auto premultiply = [](std::uint32_t c, std::uint32_t a) { return (c * a + 127) / 255; };
-  for (std::size_t fileRow = 0; fileRow < kSide; ++fileRow) {
-    const std::size_t y = kSide - 1 - fileRow;
+  for (std::size_t y = 0; y < kSide; ++y) {
     for (std::size_t x = 0; x < kSide; ++x) {
-      const std::size_t p = colour + 4 * (fileRow * kSide + x);
+      const std::size_t p = offset + cur::colourAt(x, y);
       std::uint32_t alpha = b[p + 3];
-      if (!hasAlpha) {
-        const bool transparent = (b[mask + fileRow * (kSide / 8) + x / 8] >> (7 - x % 8)) & 1;
-        alpha = transparent ? 0 : 255;
-      }
+      if (!hasAlpha) alpha = (b[offset + cur::maskAt(x, y)] & cur::maskBit(x)) ? 0 : 255;
       image->pixels[y * kSide + x] = (alpha << 24) | (premultiply(b[p + 2], alpha) << 16) |
                                      (premultiply(b[p + 1], alpha) << 8) | premultiply(b[p], alpha);
     }

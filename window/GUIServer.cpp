@@ -3,6 +3,7 @@
 // where to connect.
 #include "window/GUI.h"
 
+#include "link/DeviceFrame.h"
 #include "link/SetupClass.h"
 #include "platform/Console.h"
 #include "platform/HostLookup.h"

@@ -1,14 +1,9 @@
 #pragma once
-// The listening socket of the device link.
+// The listening socket of the device link (its port and backlog are
+// link/DeviceFrame.h's).
 #include "platform/Socket.h"
 
-#include <cstdint>
-
 namespace brightmote {
-
-// The port the phone app connects to, and the listen backlog.
-inline constexpr std::uint16_t kDevicePort = 9999;
-inline constexpr int kBacklog = 5;
 
 // A TCP/IPv4 stream socket, blocking and close-on-exec, not yet bound,
 // with SO_REUSEADDR set. Without it, every bind to the port fails for a

@@ -1,45 +1,24 @@
 #include "bench/common/BenchCommon.h"
 
+#include "tools/devsim/DeviceSim.h"
+
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
 namespace brightmote::bench {
-namespace {
-
-std::vector<std::byte> frameBytes(const double (&fields)[21]) {
-  std::vector<std::byte> bytes;
-  bytes.reserve(168);
-  for (const double value : fields) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<std::byte>(bits >> (8 * i)));
-  }
-  return bytes;
-}
-
-}  // namespace
 
 std::vector<std::byte> motionFrame(double counter) {
-  double f[21] = {};
-  f[0] = 143;
-  f[1] = 1;  // motion pointing on
-  f[4] = 0.5;
-  f[17] = counter;
-  f[20] = 1432;
-  return frameBytes(f);
+  devsim::DataFrame frame;
+  frame.pointing = 1;
+  frame.rateZ = 0.5;
+  frame.frameCounter = counter;
+  return devsim::bytesOf(frame.frame());
 }
 
-std::vector<std::byte> goodbyeFrame() {
-  double f[21] = {};
-  f[0] = 143;
-  f[1] = 421;
-  f[5] = 42124;
-  f[20] = 1432;
-  return frameBytes(f);
-}
+std::vector<std::byte> goodbyeFrame() { return devsim::bytesOf(devsim::goodbyeFrame()); }
 
 PointerWatch::PointerWatch() : display_(XOpenDisplay(nullptr)) {
   if (!display_) throw std::runtime_error("cannot open the X display");

@@ -14,10 +14,10 @@ namespace brightmote::bench {
 using Clock = std::chrono::steady_clock;
 
 // A motion-pointing data frame whose every handling moves the pointer by
-// exactly 5 pixels to the left: field 4 is 0.5, which rounds to itself and
-// whose moving mean is exactly 0.5 however many of them the window holds,
-// so the step is -10 x 0.5 = -5.0 with no fraction to cut. Field 2 is 0, so
-// y stays. `counter` goes into the frame counter (field 17).
+// exactly 5 pixels to the left: its rateZ is 0.5, which rounds to itself
+// and whose moving mean is exactly 0.5 however many of them the window
+// holds, so the step is -10 x 0.5 = -5.0 with no fraction to cut. Its
+// rateX is 0, so y stays. `counter` goes into the frame counter.
 std::vector<std::byte> motionFrame(double counter);
 // The goodbye frame: the program closes the connection and waits anew.
 std::vector<std::byte> goodbyeFrame();

@@ -10,6 +10,7 @@
 // (milliseconds beyond the 2.5 s timer). Exits 2 when the program does not
 // listen within 15 s, or when something else already listens on the port.
 #include "bench/common/BenchCommon.h"
+#include "link/DeviceFrame.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   const std::string program = argv[1];
   const std::string folder = argv[2];
   const int runs = argc > 3 ? std::atoi(argv[3]) : 5;
-  const unsigned port = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : 9999;
+  const unsigned port = argc > 4 ? static_cast<unsigned>(std::atoi(argv[4])) : kDevicePort;
 
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {

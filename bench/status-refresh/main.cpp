@@ -1,5 +1,6 @@
 // Benchmarks of the status refresh and of the X11 cursor swap.
 #include "link/AppWindow.h"
+#include "link/MousePointer.h"
 #include "platform/X11Cursor.h"
 #include "tests/support/ControllerRig.h"
 
@@ -55,13 +56,10 @@ void BM_CursorSwapX11(benchmark::State& state) {
   }
   const std::string file = std::filesystem::temp_directory_path() / "bench-red_dot.cur";
   {
-    // One opaque 32 x 32 cursor in the file layout the program writes.
+    // The program's own red-dot cursor file.
     std::ofstream out(file, std::ios::binary);
-    const unsigned char header[62] = {0, 0, 2, 0, 1, 0, 32, 32, 0, 0, 0, 0, 0, 0, 0xA8, 0x10, 0, 0, 22, 0, 0, 0,
-                                      40, 0, 0, 0, 32, 0, 0, 0, 64, 0, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0, 0, 0x10};
-    out.write(reinterpret_cast<const char*>(header), sizeof header);
-    for (int i = 0; i < 1024; ++i) out.write("\x52\x52\xFA\xFF", 4);
-    for (int i = 0; i < 128; ++i) out.put('\0');
+    const auto& bytes = curssor::RED_DOT_CUR_BINARY();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   const auto dot = platform::x11::loadCursorFile(file);
   if (!dot) {

@@ -6,7 +6,7 @@
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/fuzz/FuzzSetup.h"
 
-#include "link/FrameCodec.h"
+#include "link/Utf8.h"
 #include "link/Rounding.h"
 
 #include <bit>
@@ -19,7 +19,8 @@ using namespace brightmote;
 
 namespace {
 
-bool isSet(double flag) { return flag != 0; }  // a NaN counts as set
+// The model of a device flag: set unless zero, a NaN counts as set.
+bool flagOn(double flag) { return flag != 0; }
 
 // A data frame from 21 arbitrary doubles: markers in place, and fields 1
 // and 5 kept when they already make a data frame, else made 0 or 1 from
@@ -44,7 +45,7 @@ bool handle(Setup& setup, const DeviceFrame& frame) {
     setup.typeKey();
     setup.checkIter();
     std::pair<double, double> pix{setup.padX.load(), setup.padY.load()};
-    if (isSet(setup.Gyro.En.load())) {
+    if (flagOn(setup.Gyro.En.load())) {
       pix = setup.addRawPix({roundTenth(setup.Gyro.gyroZ.load()), roundTenth(setup.Gyro.gyroX.load())});
     }
     setup.moveMouse(pix);
@@ -98,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DeviceFrame frame = dataFrame(in, *setup);
     if (handle(*setup, frame)) {
       // A frame that got through leaves each button as the frame holds it.
-      FUZZ_CHECK(setup->codePressedL == isSet(frame[6]));
-      FUZZ_CHECK(setup->codePressedR == isSet(frame[7]));
+      FUZZ_CHECK(setup->codePressedL == flagOn(frame[6]));
+      FUZZ_CHECK(setup->codePressedR == flagOn(frame[7]));
     }
     try {
       setup->setApp(false);

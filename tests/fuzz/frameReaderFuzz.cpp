@@ -19,7 +19,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the model reads frames in host order");
 
-constexpr std::size_t kFrameBytes = 168;
+constexpr std::size_t kBlockBytes = 168;
 // A socketpair buffers a few hundred KiB; staying well below keeps every
 // write from blocking while nobody reads.
 constexpr std::size_t kMaxPending = 64 * 1024;
@@ -101,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return;
     }
     FUZZ_CHECK(log.size() == logBefore);
-    const std::size_t n = std::min(pending.size(), kFrameBytes);
+    const std::size_t n = std::min(pending.size(), kBlockBytes);
     std::vector<std::uint8_t> block(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(n));
-    if (n < kFrameBytes) {
+    if (n < kBlockBytes) {
       // A short receive, a time-out or the end of the stream: no frame,
       // and the bytes it brought are gone.
       FUZZ_CHECK(!got);

@@ -1,7 +1,8 @@
 // The text decoder and the byte-level frame helpers on arbitrary doubles.
 // glibc's iconv is the independent judge of what is UTF-8: it refuses
 // overlong forms, surrogates and code points past U+10FFFF.
-#include "link/FrameCodec.h"
+#include "link/DeviceFrame.h"
+#include "link/Utf8.h"
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/fuzz/FuzzSetup.h"
 

@@ -1,7 +1,6 @@
 #include "tools/devsim/DeviceSim.h"
 
 #include "link/HostNameReply.h"
-#include "link/FrameCodec.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -21,15 +20,6 @@ Frame emptyFrame() {
 
 }  // namespace
 
-std::array<double, 3> textBlock(std::string_view bytes) {
-  if (bytes.size() > 23) throw std::invalid_argument("a text block holds at most 23 bytes");
-  std::array<std::byte, 24> block{};
-  block[0] = static_cast<std::byte>(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) block[1 + i] = static_cast<std::byte>(bytes[i]);
-  const std::vector<double> values = decodeDoubles(block);
-  return {values[0], values[1], values[2]};
-}
-
 Frame DataFrame::frame() const {
   Frame f = emptyFrame();
   f[field::pointing] = pointing;
@@ -45,7 +35,7 @@ Frame DataFrame::frame() const {
   f[field::keyGroup] = keyGroup;
   f[field::keyCode] = keyCode;
   if (!text.empty()) {
-    const std::array<double, 3> block = textBlock(text);
+    const std::array<double, kTextFields> block = textBlock(text);
     std::copy(block.begin(), block.end(), f.begin() + field::text);
   }
   f[field::textCounter] = textCounter;
@@ -55,15 +45,15 @@ Frame DataFrame::frame() const {
 
 Frame probeFrame() {
   Frame f = emptyFrame();
-  f[field::pointing] = 2244;
-  f[field::centre] = 728462;
+  f[field::pointing] = kProbeCode.pointing;
+  f[field::centre] = kProbeCode.centre;
   return f;
 }
 
 Frame goodbyeFrame() {
   Frame f = emptyFrame();
-  f[field::pointing] = 421;
-  f[field::centre] = 42124;
+  f[field::pointing] = kGoodbyeCode.pointing;
+  f[field::centre] = kGoodbyeCode.centre;
   return f;
 }
 
@@ -73,14 +63,7 @@ Frame kindlessFrame(double field1) {
   return f;
 }
 
-std::vector<std::byte> bytesOf(const Frame& f) {
-  std::vector<std::uint8_t> raw;
-  raw.reserve(kFrameBytes);
-  for (const double value : f) appendDoubleBytes(value, raw);
-  std::vector<std::byte> bytes(raw.size());
-  std::transform(raw.begin(), raw.end(), bytes.begin(), [](std::uint8_t b) { return std::byte{b}; });
-  return bytes;
-}
+std::vector<std::byte> bytesOf(const Frame& f) { return frameBytes(f); }
 
 Device Device::connect(const std::string& address, std::uint16_t port) {
   platform::Socket socket = platform::Socket::tcp4();
@@ -137,16 +120,17 @@ std::optional<std::string> Device::readHostNameReply(std::chrono::milliseconds t
   std::vector<std::byte> reply;
   for (;;) {
     // Whole once the length byte is in and the bytes it announces with it.
-    if (reply.size() >= 2 && reply.size() >= std::to_integer<std::size_t>(reply[1]) + 3) {
-      return HostNameReply::decode(reply);
-    }
+    constexpr std::size_t kLengthAt = HostNameReply::kLengthAt;
+    const std::size_t whole = reply.size() > kLengthAt
+                                  ? HostNameReply::sizeFor(std::to_integer<std::size_t>(reply[kLengthAt]))
+                                  : kLengthAt + 1;
+    if (reply.size() >= whole) return HostNameReply::decode(reply);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return std::nullopt;
     // Never past the reply's end: what follows it is not ours to take.
-    std::array<std::byte, 258> buffer;
-    const std::size_t want = reply.size() < 2 ? 2 - reply.size()
-                                              : std::to_integer<std::size_t>(reply[1]) + 3 - reply.size();
+    std::array<std::byte, HostNameReply::kMaxSize> buffer;
+    const std::size_t want = whole - reply.size();
     const platform::RecvResult got = readSome(std::span(buffer).first(want), left);
     if (got.kind == platform::RecvResult::Kind::Error) return std::nullopt;
     if (got.kind == platform::RecvResult::Kind::Data) {

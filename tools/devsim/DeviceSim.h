@@ -3,6 +3,7 @@
 // Brightmote over TCP the way the app does, including the ways a real
 // device misbehaves (split and misaligned frames, silence, a half-closed
 // or reset connection).
+#include "link/DeviceFrame.h"
 #include "platform/Socket.h"
 
 #include <array>
@@ -12,23 +13,12 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace brightmote::devsim {
 
-constexpr std::size_t kFields = 21;
-constexpr std::size_t kFrameBytes = kFields * 8;
-
-// The 21 values of one frame, as they go on the wire.
-using Frame = std::array<double, kFields>;
-
-// Field indices of a data frame.
-namespace field {
-constexpr std::size_t start = 0, pointing = 1, rateX = 2, rateY = 3, rateZ = 4, centre = 5,
-                      left = 6, right = 7, padX = 8, padY = 9, touch = 10, keyGroup = 11,
-                      keyCode = 12, text = 13, textCounter = 16, frameCounter = 17, end = 20;
-}
+// The values of one frame, as they go on the wire (link/DeviceFrame.h).
+using Frame = std::array<double, kFrameValues>;
 
 // A data frame by its meaning; every field may be set, also to values a
 // real app never sends (NaN, out-of-range codes, raw text bytes).
@@ -41,11 +31,11 @@ struct DataFrame {
   double touch = 0;
   double keyGroup = 0;
   double keyCode = 0;
-  std::string text;  // raw bytes, at most 23; empty leaves fields 13 to 15 zero
+  std::string text;  // raw bytes, at most kMaxTextBytes; empty leaves the text block zero
   double textCounter = 0;
   double frameCounter = 0;
 
-  // Throws std::invalid_argument for a text of more than 23 bytes.
+  // Throws std::invalid_argument for a text longer than kMaxTextBytes.
   Frame frame() const;
 };
 
@@ -54,11 +44,7 @@ Frame goodbyeFrame();
 // A frame with both markers in place that is of no kind.
 Frame kindlessFrame(double field1 = 3);
 
-// Fields 13 to 15 for `bytes`: length byte, the bytes, zero fill, read as
-// three little-endian doubles. Throws std::invalid_argument past 23 bytes.
-std::array<double, 3> textBlock(std::string_view bytes);
-
-// The frame's 168 bytes, little-endian.
+// The frame's kFrameBytes bytes, little-endian.
 std::vector<std::byte> bytesOf(const Frame& frame);
 
 class Device {
@@ -73,8 +59,9 @@ public:
   // One frame in two sends: its first `firstPart` bytes, `gap` of
   // silence, then the rest.
   void sendSplit(const Frame& frame, std::size_t firstPart, std::chrono::milliseconds gap);
-  // One block of 168 bytes that starts `offset` bytes into `earlier` and
-  // goes on into `later`, as a receive sees a stream that lost its grid.
+  // One block of kFrameBytes bytes that starts `offset` bytes into
+  // `earlier` and goes on into `later`, as a receive sees a stream that
+  // lost its grid.
   void sendMisaligned(const Frame& earlier, const Frame& later, std::size_t offset);
 
   // Shuts down the sending side: the PC sees the end of the stream while

@@ -53,6 +53,9 @@ Example:
 Exit status: 0 when every step worked, 1 when one failed, 2 on bad usage.
 )";
 
+// The usage text spells these out.
+static_assert(kDevicePort == 9999 && kFrameBytes == 168 && kMaxTextBytes == 23);
+
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -114,7 +117,9 @@ devsim::DataFrame dataFrame(const std::string& keys) {
     frame.*(found->second) = number(pair[1]);
     rest = head.size() > 1 ? head[1] : "";
   }
-  if (frame.text.size() > 23) throw UsageError("a text holds at most 23 bytes");
+  if (frame.text.size() > kMaxTextBytes) {
+    throw UsageError("a text holds at most " + std::to_string(kMaxTextBytes) + " bytes");
+  }
   return frame;
 }
 
@@ -215,7 +220,7 @@ private:
 
 int main(int argc, char** argv) {
   std::string host = "127.0.0.1";
-  long port = 9999;
+  long port = kDevicePort;
   std::vector<std::string> steps;
   try {
     for (int i = 1; i < argc; ++i) {

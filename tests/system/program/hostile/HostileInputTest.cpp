@@ -47,7 +47,7 @@ Frame dataFrame() { return devsim::DataFrame{}.frame(); }
 void putTextBlock(Frame& frame, const std::string& raw) {
   std::array<unsigned char, 24> block{};
   std::memcpy(block.data(), raw.data(), std::min(raw.size(), block.size()));
-  std::memcpy(&frame[devsim::field::text], block.data(), block.size());
+  std::memcpy(&frame[field::text], block.data(), block.size());
 }
 
 class Hostile : public ::testing::Test {
@@ -68,7 +68,7 @@ protected:
   Frame textFrame(const std::string& raw) {
     Frame frame = dataFrame();
     putTextBlock(frame, raw);
-    frame[devsim::field::textCounter] = ++textCounter_;
+    frame[field::textCounter] = ++textCounter_;
     return frame;
   }
 
@@ -143,8 +143,8 @@ TEST_F(Hostile, EveryAttackLeavesTheProgramServing) {
            for (std::size_t field = 1; field < 20; ++field) {
              for (const double mode : {0.0, 1.0}) {
                Frame frame = dataFrame();
-               frame[devsim::field::pointing] = mode;
-               frame[devsim::field::touch] = mode;
+               frame[field::pointing] = mode;
+               frame[field::touch] = mode;
                frame[field] = value;
                device.send(frame);
              }
@@ -162,15 +162,15 @@ TEST_F(Hostile, EveryAttackLeavesTheProgramServing) {
          for (const double group : groups) {
            for (const double code : codes) {
              Frame frame = dataFrame();
-             frame[devsim::field::keyGroup] = group;
-             frame[devsim::field::keyCode] = code;
+             frame[field::keyGroup] = group;
+             frame[field::keyCode] = code;
              device.send(frame);
            }
          }
          // A real press and release last, so no key is left held.
          for (const double code : {101.0, 201.0}) {
            Frame frame = dataFrame();
-           frame[devsim::field::keyCode] = code;
+           frame[field::keyCode] = code;
            device.send(frame);
          }
          EXPECT_TRUE(testsupport::sayGoodbye(device));

@@ -1,6 +1,6 @@
 #include "tests/unit/link/frames/FrameFixture.h"
 
-#include "link/FrameCodec.h"
+#include "link/DeviceFrame.h"
 
 #include <algorithm>
 #include <bit>
@@ -25,13 +25,7 @@ std::vector<double> dataFrame(double salt) {
   return values;
 }
 
-std::vector<std::byte> bytesOf(const std::vector<double>& values) {
-  std::vector<std::uint8_t> raw;
-  for (const double v : values) appendDoubleBytes(v, raw);
-  std::vector<std::byte> bytes(raw.size());
-  std::memcpy(bytes.data(), raw.data(), raw.size());
-  return bytes;
-}
+std::vector<std::byte> bytesOf(const std::vector<double>& values) { return frameBytes(values); }
 
 std::array<double, 3> textFields(const std::vector<std::uint8_t>& block) {
   std::array<std::uint8_t, 24> padded{};

@@ -7,7 +7,7 @@
 // The controller's clock runs 100 times fast, so a silent or vanished
 // device is dropped after 50 ms instead of 5 s and a table of attacks stays
 // quick.
-#include "link/FrameCodec.h"
+#include "link/Utf8.h"
 #include "tests/support/ControllerRig.h"
 #include "tools/devsim/DeviceSim.h"
 
@@ -72,7 +72,7 @@ std::vector<devsim::Frame> extremeFrames() {
   std::vector<devsim::Frame> frames;
   for (const double value : values) {
     for (std::size_t i = 2; i < 20; ++i) {
-      if (i == devsim::field::centre) continue;  // keeps it a data frame
+      if (i == field::centre) continue;  // keeps it a data frame
       for (const bool motion : {true, false}) {
         devsim::DataFrame base;
         base.pointing = motion ? 1 : 0;
@@ -116,8 +116,8 @@ std::vector<devsim::Frame> textFrames(double& counter) {
   }
   auto frame = devsim::DataFrame{}.frame();
   const std::uint8_t block[8] = {200, 'x', 'y', 0, 0, 0, 0, 0};
-  std::memcpy(&frame[devsim::field::text], block, sizeof block);
-  frame[devsim::field::textCounter] = ++counter;
+  std::memcpy(&frame[field::text], block, sizeof block);
+  frame[field::textCounter] = ++counter;
   frames.push_back(frame);
   return frames;
 }

@@ -1,5 +1,6 @@
 #include "window/ServerSocket.h"
 
+#include "link/DeviceFrame.h"
 #include "platform/SystemError.h"
 
 #include <gtest/gtest.h>
