@@ -1,7 +1,7 @@
 #pragma once
 // Pieces the benchmark clients share. A client plays the device on one TCP
 // connection and, as a second X client, watches where the pointer goes.
-#include <X11/Xlib.h>
+#include "platform/X11Handles.h"
 
 #include <chrono>
 #include <cstddef>
@@ -36,10 +36,7 @@ public:
   void place(int x, int y) const;
 
 private:
-  struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-  };
-  std::unique_ptr<Display, CloseDisplay> display_;
+  platform::x11::DisplayPtr display_;
   Window root_ = 0;
   int width_ = 0;
   int height_ = 0;

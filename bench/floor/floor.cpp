@@ -11,8 +11,7 @@
 #include "link/DeviceFrame.h"
 #include "platform/Console.h"
 #include "platform/Socket.h"
-
-#include <X11/Xlib.h>
+#include "platform/X11Handles.h"
 
 #include <array>
 #include <cstdint>
@@ -26,10 +25,6 @@ using namespace brightmote;
 
 namespace {
 
-struct CloseDisplay {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
 // One whole frame, or false at the end of the stream.
 bool receiveFrame(int fd, std::array<std::byte, kFrameBytes>& frame) {
   const ssize_t n = ::recv(fd, frame.data(), frame.size(), MSG_WAITALL);
@@ -40,7 +35,7 @@ bool receiveFrame(int fd, std::array<std::byte, kFrameBytes>& frame) {
 
 int main(int argc, char** argv) {
   const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-  const std::unique_ptr<Display, CloseDisplay> display(XOpenDisplay(nullptr));
+  const platform::x11::DisplayPtr display(XOpenDisplay(nullptr));
   if (!display) {
     std::fprintf(stderr, "bench-floor: cannot open the X display\n");
     return 1;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "tests/support/Checkout.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/PortLock.h"
@@ -185,7 +186,7 @@ TEST_F(Faults, AFolderTheProgramMayNotWrite) {
   // The program looks for its firewall tool beside itself; "nobody" must be
   // able to see into the build folder (a checkout in a private folder
   // hides it, and start-up would end for that reason instead).
-  const std::string netsh = std::string(std::getenv("BRIGHTMOTE_BUILD_DIR")) + "/netsh";
+  const std::string netsh = (testsupport::buildDir() / "netsh").string();
   if (std::system((asNobody + " test -x '" + netsh + "'").c_str()) != 0) {
     GTEST_SKIP() << "\"nobody\" can't reach " << netsh << " in this checkout";
   }

@@ -1,7 +1,7 @@
 #include "window/UiQueue.h"
 
+#include "tests/support/TkPump.h"
 #include "tests/support/Xvfb.h"
-#include "tests/system/window/gui/GuiFixture.h"
 #include "window/TkInterp.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ namespace brightmote {
 
 namespace {
 
-using windowtest::pumpUntil;
+using testsupport::pumpUntil;
 
 class UiQueueTest : public ::testing::Test {
 protected:
