@@ -11,6 +11,7 @@
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/PortLock.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
@@ -103,7 +104,11 @@ TEST_F(Faults, ABrokenDeviceIsDroppedAndTheNextOneServed) {
   if (!testsupport::kAddressSanitizer) {
     EXPECT_LT(after, before + 16 * 1024) << "VmRSS " << before << " KiB before, " << after << " KiB after";
   }
-  EXPECT_LT(testsupport::threadCount(program->pid()), 20);
+  // The last connections' short-lived workers may still be on their way
+  // out on a busy machine; what must not happen is threads that pile up.
+  const pid_t pid = program->pid();
+  EXPECT_TRUE(testsupport::waitUntil([pid] { return testsupport::threadCount(pid) < 20; }, 5s, 10ms))
+      << testsupport::threadCount(pid) << " threads";
 
   closeWindow(*program);
 }
