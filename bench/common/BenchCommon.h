@@ -2,8 +2,7 @@
 // Pieces the benchmark clients share. A client plays the device on one TCP
 // connection and, as a second X client, watches where the pointer goes.
 #include "platform/Socket.h"
-
-#include <X11/Xlib.h>
+#include "platform/X11Handles.h"
 
 #include <chrono>
 #include <cstddef>
@@ -44,10 +43,7 @@ public:
   bool follow(std::span<const std::byte> frame) const;
 
 private:
-  struct CloseDisplay {
-    void operator()(Display* d) const { XCloseDisplay(d); }
-  };
-  std::unique_ptr<Display, CloseDisplay> display_;
+  platform::x11::DisplayPtr display_;
   Window root_ = 0;
   int width_ = 0;
   int height_ = 0;

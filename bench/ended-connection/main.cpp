@@ -4,13 +4,13 @@
 // each of the three the benchmark connects one device to the controller on
 // a loopback port, lets it go quiet, and measures the process's CPU time
 // and the status refreshes started over the next 4 seconds.
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
 #include "tests/fakes/NullWindow.h"
+#include "tests/support/ControllerRig.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -40,26 +40,19 @@ struct Result {
 };
 
 Result measure(void (*quieten)(devsim::Device&), double seconds) {
-  fakes::FakeDesktop desktop;
   fakes::NullWindow window;
-  SetupDeps deps;
-  deps.desktop = &desktop;
-  deps.cursorPath = "bench-red_dot.cur";
-  Setup setup(std::move(deps), false);
-  setup.app = &window;
+  testsupport::ControllerRig rig({.cursorPath = "bench-red_dot.cur"});
+  rig.link(window);
+  Setup& setup = *rig.setup;
   std::atomic<long> refreshes{0};
   setup.threadStarted = [&](const std::string& operation) {
     if (operation == "setApp") ++refreshes;
   };
 
-  auto listening = std::make_shared<platform::Socket>(platform::Socket::tcp4());
-  listening->bind("127.0.0.1", 0);
-  listening->listen(5);
-  window.soc = listening;
-  window.hn = "bench";
-  setup.runT([&](const std::vector<std::string>&, bool) { setup.update(); }, TArgs::update(), "update");
+  const std::uint16_t port = rig.listenOnLoopback();
+  rig.startConnectionThread();
 
-  devsim::Device device = devsim::Device::connect("127.0.0.1", listening->localAddress().port);
+  devsim::Device device = devsim::Device::connect("127.0.0.1", port);
   while (refreshes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   quieten(device);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -71,9 +64,7 @@ Result measure(void (*quieten)(devsim::Device&), double seconds) {
   const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
   const Result result{(cpuSeconds() - cpuStart) / wall, static_cast<double>(refreshes.load() - refreshStart) / wall};
 
-  setup.endTask = true;
-  listening->close();
-  window.t->join();
+  rig.stopConnectionThread();
   return result;
 }
 

@@ -4,10 +4,9 @@
 // worker: about 200 worker threads a second. The benchmark samples the
 // process's resident memory, thread count and open descriptors, and the
 // longest the thread list has been, and reports whether they stay flat.
-#include "link/SetupClass.h"
 #include "platform/Console.h"
-#include "tests/fakes/FakeDesktop.h"
 #include "tests/fakes/NullWindow.h"
+#include "tests/support/ControllerRig.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <atomic>
@@ -76,13 +75,10 @@ int main(int argc, char** argv) {
   ::dup2(devNull, STDOUT_FILENO);
   ::close(devNull);
 
-  fakes::FakeDesktop desktop;
   fakes::NullWindow window;
-  SetupDeps deps;
-  deps.desktop = &desktop;
-  deps.cursorPath = "bench-red_dot.cur";
-  Setup setup(std::move(deps), false);
-  setup.app = &window;
+  testsupport::ControllerRig rig({.cursorPath = "bench-red_dot.cur"});
+  rig.link(window);
+  Setup& setup = *rig.setup;
 
   std::atomic<long> refreshes{0};
   std::atomic<long> longestList{0};
@@ -94,13 +90,8 @@ int main(int argc, char** argv) {
     if (size > longestList.load()) longestList = size;
   };
 
-  auto listening = std::make_shared<platform::Socket>(platform::Socket::tcp4());
-  listening->bind("127.0.0.1", 0);
-  listening->listen(5);
-  const std::uint16_t port = listening->localAddress().port;
-  window.soc = listening;
-  window.hn = "bench";
-  setup.runT([&](const std::vector<std::string>&, bool) { setup.update(); }, TArgs::update(), "update");
+  const std::uint16_t port = rig.listenOnLoopback();
+  rig.startConnectionThread();
 
   devsim::Device device = devsim::Device::connect("127.0.0.1", port);
   const auto start = std::chrono::steady_clock::now();
@@ -136,9 +127,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 
-  setup.endTask = true;
-  listening->close();
-  window.t->join();
+  rig.stopConnectionThread();
 
   if (samples.size() >= 3) {
     // The first sample is taken before the workers' steady state.

@@ -1,9 +1,8 @@
 // Benchmarks of the status refresh and of the X11 cursor swap.
 #include "link/AppWindow.h"
 #include "link/MousePointer.h"
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
 #include "platform/X11Cursor.h"
+#include "tests/support/ControllerRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,10 +32,10 @@ void BM_Refresh(benchmark::State& state) {
   const std::string folder = std::filesystem::temp_directory_path() / "bench-status-refresh";
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);  // the controller's calibration file lands here
-  fakes::FakeDesktop desktop;
   CountingWindow window;
-  brightmote::Setup setup(SetupDeps{&desktop, folder + "/red_dot.cur", {}, {}}, false);
-  setup.app = &window;
+  testsupport::ControllerRig rig({.cursorPath = folder + "/red_dot.cur"});
+  rig.link(window);
+  brightmote::Setup& setup = *rig.setup;
   setup.keyboard.set("");  // after the first text: nothing printed per pass
   setup.Connection = true;
   setup.Gyro.En = 1;

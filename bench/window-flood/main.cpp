@@ -5,9 +5,8 @@
 // worker threads and changes per second, the most changes ever waiting in
 // the hand-over queue, the resident memory at start and end, and how long
 // the UI thread took to show the last change once the flood stopped.
-#include "link/SetupClass.h"
 #include "platform/Console.h"
-#include "tests/fakes/FakeDesktop.h"
+#include "tests/support/ControllerRig.h"
 #include "window/GUI.h"
 
 #include <tcl.h>
@@ -51,16 +50,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench-window-flood: needs an X display (DISPLAY)\n");
     return 2;
   }
-  fakes::FakeDesktop desktop;
-  SetupDeps deps;
-  deps.desktop = &desktop;
-  deps.cursorPath = "/tmp/bench-window-flood-red_dot.cur";
-  Setup setup(std::move(deps), false);
-  GUI app;
-  setup.app = &app;
-  app.setup = &setup;
-  app.tk->eval({"after", "cancel", "bm_mainWin"});
-  app.tk->eval({"bm_mainWin"});
+  testsupport::ControllerRig rig({.cursorPath = "/tmp/bench-window-flood-red_dot.cur"});
+  GUI& app = rig.openMainLayout();
   pump();
 
   const long startKb = residentKb();

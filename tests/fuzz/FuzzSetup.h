@@ -1,17 +1,13 @@
 #pragma once
-// A controller for the fuzz targets: the recording desktop, no firewall
-// step, a sleep that returns at once (a key pause must not slow the
-// fuzzer), and the cursor file in the working directory, which the run
-// script makes a scratch folder.
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
-
-#include <cstdlib>
-#include <memory>
+// The controller for the fuzz targets, as ControllerRig wires it: the
+// recording desktop and window, no firewall step, a sleep that returns at
+// once (a key pause must not slow the fuzzer), and the cursor file in the
+// working directory, which the run script makes a scratch folder.
+#include "tests/support/ControllerRig.h"
 
 namespace brightmote::fuzz {
 
-std::unique_ptr<Setup> makeSetup(fakes::FakeDesktop& desktop);
+testsupport::RigOptions rigOptions();
 
 // A broken promise of the code under test: names it on stderr and aborts,
 // which libFuzzer reports as a crash with the input that caused it.
@@ -19,7 +15,7 @@ std::unique_ptr<Setup> makeSetup(fakes::FakeDesktop& desktop);
 
 #define FUZZ_CHECK(condition) \
   do {                        \
-    if (!(condition)) ::fuzz::fail(#condition); \
+    if (!(condition)) ::brightmote::fuzz::fail(#condition); \
   } while (false)
 
 }  // namespace brightmote::fuzz

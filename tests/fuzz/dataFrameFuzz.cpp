@@ -5,7 +5,6 @@
 // std::exception and leave the desktop in a state the next frame can use.
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/fuzz/FuzzSetup.h"
-#include "tests/fakes/RecordingWindow.h"
 
 #include "link/Utf8.h"
 #include "link/Rounding.h"
@@ -89,14 +88,12 @@ void checkClipboard(const fakes::FakeDesktop::Calls& calls) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzBytes in(data, size);
-  fakes::FakeDesktop desktop;
+  testsupport::ControllerRig rig(fuzz::rigOptions());
+  fakes::FakeDesktop& desktop = rig.fakeDesktop();
   const platform::Size screen = desktop.screenSize();
   desktop.setPointer({in.u16() % screen.width, in.u16() % screen.height});
   if (in.byte() & 1) desktop.failClipboard(1);
-
-  fakes::RecordingWindow window;
-  const auto setup = fuzz::makeSetup(desktop);
-  setup->app = &window;
+  const std::unique_ptr<Setup>& setup = rig.setup;
 
   while (in.remaining() > 0) {
     const DeviceFrame frame = dataFrame(in, *setup);

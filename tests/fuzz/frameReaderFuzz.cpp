@@ -4,7 +4,6 @@
 // so each result is checked against the frame those bytes make.
 #include "tests/fuzz/FuzzBytes.h"
 #include "tests/fuzz/FuzzSetup.h"
-#include "tests/fakes/RecordingWindow.h"
 
 #include <algorithm>
 #include <bit>
@@ -71,10 +70,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fakes::FakeDesktop desktop;
-  static const std::unique_ptr<Setup> setup = fuzz::makeSetup(desktop);
+  static testsupport::ControllerRig rig(fuzz::rigOptions());
+  const std::unique_ptr<Setup>& setup = rig.setup;
+  // A window of this input's own: the rig's would keep every input's log.
   fakes::RecordingWindow window;
-  setup->app = &window;
+  rig.link(window);
 
   fuzz::FuzzBytes in(data, size);
   Link link = makeLink();
@@ -147,6 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
   }
-  setup->app = nullptr;
+  rig.link(rig.window);
   return 0;
 }

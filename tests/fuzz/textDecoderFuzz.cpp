@@ -97,8 +97,8 @@ void checkRealign(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static fakes::FakeDesktop desktop;
-  static const std::unique_ptr<Setup> setup = fuzz::makeSetup(desktop);
+  static testsupport::ControllerRig rig(fuzz::rigOptions());
+  const std::unique_ptr<Setup>& setup = rig.setup;
 
   fuzz::FuzzBytes in(data, size);
   checkGetKeyboard(*setup, in);

@@ -1,5 +1,7 @@
 #include "tests/support/ChildProgram.h"
 
+#include "tests/support/Checkout.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,11 +18,7 @@ namespace brightmote::testsupport {
 
 namespace {
 
-std::string programPath() {
-  const char* build = std::getenv("BRIGHTMOTE_BUILD_DIR");
-  if (!build) throw std::runtime_error("BRIGHTMOTE_BUILD_DIR is not set");
-  return std::string(build) + "/brightmote";
-}
+std::string programPath() { return (buildDir() / "brightmote").string(); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "tests/support/DesktopProbe.h"
 
-#include <X11/Xlib.h>
-#include <X11/XKBlib.h>
+#include "platform/X11Handles.h"
+
 #include <X11/extensions/XTest.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/extensions/Xfixes.h>
@@ -15,16 +15,10 @@ namespace brightmote::testsupport {
 
 namespace {
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+using platform::x11::DisplayPtr;
+using platform::x11::XPtr;
 
-DisplayPtr open() {
-  DisplayPtr d(XOpenDisplay(nullptr));
-  if (!d) throw std::runtime_error("no X server");
-  return d;
-}
+DisplayPtr open() { return platform::x11::openDisplay("the desktop probe"); }
 
 void walk(Display* dpy, Window window, std::vector<WindowBox>& into) {
   Window root = 0, parent = 0;
@@ -50,8 +44,7 @@ void walk(Display* dpy, Window window, std::vector<WindowBox>& into) {
 }  // namespace
 
 CursorShot cursorShot(Display* d) {
-  std::unique_ptr<XFixesCursorImage, decltype(&XFree)> image(XFixesGetCursorImage(d),
-                                                               [](void* p) { return XFree(p); });
+  const XPtr<XFixesCursorImage> image(XFixesGetCursorImage(d));
   if (!image) return {};
   CursorShot shot{image->width, image->height, image->xhot, image->yhot, {}};
   for (int i = 0; i < image->width * image->height; ++i)
@@ -61,8 +54,7 @@ CursorShot cursorShot(Display* d) {
 
 bool cursorIsRedDot() {
   DisplayPtr d = open();
-  std::unique_ptr<XFixesCursorImage, decltype(&XFree)> image(XFixesGetCursorImage(d.get()),
-                                                               [](void* p) { return XFree(p); });
+  const XPtr<XFixesCursorImage> image(XFixesGetCursorImage(d.get()));
   if (!image) return false;
   int red = 0, shown = 0;
   const std::size_t pixels = static_cast<std::size_t>(image->width) * image->height;

@@ -12,16 +12,13 @@
 #include <stdexcept>
 #include <thread>
 
-namespace brightmote::x11test {
+namespace brightmote::testsupport {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using platform::x11::DisplayPtr;
 
-DisplayPtr open() {
-  DisplayPtr d(XOpenDisplay(nullptr));
-  if (!d) throw std::runtime_error("observer: no X server");
-  return d;
-}
+DisplayPtr open() { return platform::x11::openDisplay("the observer"); }
 
 bool waitReadable(Display* dpy, std::chrono::milliseconds wait) {
   if (XPending(dpy) > 0) return true;
@@ -195,4 +192,4 @@ std::optional<std::string> convertClipboard(const std::string& target) {
   }
 }
 
-}  // namespace brightmote::x11test
+}  // namespace brightmote::testsupport

@@ -2,7 +2,7 @@
 // A second X client for the input tests: a window over the whole screen
 // that holds the focus and records the key and button events that really
 // arrive, and a reader that converts the CLIPBOARD selection.
-#include <X11/Xlib.h>
+#include "platform/X11Handles.h"
 
 #include <chrono>
 #include <memory>
@@ -14,12 +14,7 @@ namespace brightmote::platform {
 class Desktop;
 }
 
-namespace brightmote::x11test {
-
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+namespace brightmote::testsupport {
 
 class Observer {
 public:
@@ -55,7 +50,7 @@ public:
 private:
   void pump(std::chrono::milliseconds wait);
 
-  DisplayPtr display_;
+  platform::x11::DisplayPtr display_;
   Window window_ = 0;
   std::vector<std::string> events_;
 };
@@ -65,4 +60,4 @@ private:
 // TARGETS comes back as the atom names joined by spaces.
 std::optional<std::string> convertClipboard(const std::string& target);
 
-}  // namespace brightmote::x11test
+}  // namespace brightmote::testsupport

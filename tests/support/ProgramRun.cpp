@@ -1,5 +1,6 @@
 #include "tests/support/ProgramRun.h"
 
+#include "tests/support/Checkout.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/WindowShot.h"
 #include "tools/devsim/DeviceSim.h"
@@ -23,12 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-fs::path sourceDir() {
-  const char* value = std::getenv("BRIGHTMOTE_SOURCE_DIR");
-  if (!value) throw std::runtime_error("BRIGHTMOTE_SOURCE_DIR is not set");
-  return value;
-}
-
 long statusField(pid_t pid, const std::string& name) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -43,21 +38,7 @@ long statusField(pid_t pid, const std::string& name) {
 fs::path scratchFolder(const std::string& name, const std::vector<std::string>& leaveOut) {
   const fs::path folder = fs::current_path() / name;
   fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (const char* sub : {"Images", "icon"}) {
-    const fs::path source = sourceDir() / sub;
-    if (leaveOut.empty()) {
-      fs::create_directory_symlink(source, folder / sub);
-      continue;
-    }
-    fs::create_directory(folder / sub);
-    for (const auto& entry : fs::directory_iterator(source)) {
-      const std::string file = entry.path().filename().string();
-      if (std::find(leaveOut.begin(), leaveOut.end(), file) == leaveOut.end()) {
-        fs::copy_file(entry.path(), folder / sub / file);
-      }
-    }
-  }
+  provideResources(folder, leaveOut);
   return folder;
 }
 

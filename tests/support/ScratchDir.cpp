@@ -13,6 +13,8 @@ ScratchDir::ScratchDir() {
   path_ = pattern;
 }
 
+ScratchDir::ScratchDir(Entered) : ScratchDir() { enter(); }
+
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
   if (!previous_.empty()) std::filesystem::current_path(previous_, ignored);

@@ -10,6 +10,10 @@ namespace brightmote::testsupport {
 class ScratchDir {
 public:
   ScratchDir();
+  // Made and entered at once, for a fixture whose later members already
+  // write to the working directory.
+  struct Entered {};
+  explicit ScratchDir(Entered);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;

@@ -1,7 +1,8 @@
 #include "tests/support/WindowShot.h"
 
+#include "platform/X11Handles.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <png.h>
 
@@ -15,13 +16,9 @@ namespace brightmote::testsupport {
 
 namespace {
 
-using DisplayPtr = std::unique_ptr<Display, decltype(&XCloseDisplay)>;
+using platform::x11::DisplayPtr;
 
-DisplayPtr openDisplay() {
-  DisplayPtr display(XOpenDisplay(nullptr), &XCloseDisplay);
-  if (!display) throw std::runtime_error("cannot open the X display");
-  return display;
-}
+DisplayPtr openDisplay() { return platform::x11::openDisplay("a look at a window"); }
 
 std::optional<Window> search(Display* display, Window window, const std::string& title, int depth) {
   char* name = nullptr;
@@ -38,7 +35,7 @@ std::optional<Window> search(Display* display, Window window, const std::string&
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return std::nullopt;
-  const std::unique_ptr<Window, int (*)(void*)> owned(children, &XFree);
+  const platform::x11::XPtr<Window> owned(children);
   for (unsigned i = 0; i < count; ++i) {
     if (auto hit = search(display, children[i], title, depth - 1)) return hit;
   }

@@ -2,27 +2,24 @@
 // on loopback with the real X11 desktop, and the cursor on the X server
 // follows the device's pointing state, then the exit step puts the arrow
 // back. The window is a recording one; everything else is the program's.
-#include "tests/support/WaitUntil.h"
 #include "link/MousePointer.h"
-#include "link/SetupClass.h"
-#include "platform/X11Desktop.h"
-#include "tests/fakes/RecordingWindow.h"
+#include "tests/support/ControllerRig.h"
 #include "tests/support/DesktopProbe.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool, Status) clash with its names.
-#include <X11/Xcursor/Xcursor.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
+#include "platform/X11Handles.h"
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,10 +31,6 @@ namespace {
 using testsupport::waitUntil;
 
 using namespace std::chrono_literals;
-
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
 
 using Shot = testsupport::CursorShot;
 
@@ -64,37 +57,23 @@ protected:
     standard_ = shown();
     ASSERT_GT(standard_.width, 0);
 
-    desktop_ = std::make_unique<platform::X11Desktop>();
     // The program writes its own cursor file when none is there.
     cursorFile_ = std::filesystem::absolute("red_dot.cur").string();
     std::filesystem::remove(cursorFile_);
-    SetupDeps deps;
-    deps.desktop = desktop_.get();
-    deps.cursorPath = cursorFile_;
-    setup_ = std::make_unique<brightmote::Setup>(std::move(deps), false);
-    setup_->app = &window_;
-    setup_->keyboard.set("");  // no "None" on every pass: keeps the test log readable
-    window_.hn = "testhost";
-    auto socket = std::make_shared<platform::Socket>(platform::Socket::tcp4());
-    socket->bind("127.0.0.1", 0);
-    socket->listen(5);
-    port_ = socket->localAddress().port;
-    window_.soc = std::move(socket);
-    setup_->runT([this](const std::vector<std::string>&, bool) { setup_->update(); }, TArgs::update(), "update");
+    rig_.emplace(testsupport::RigOptions{.desktop = testsupport::RigOptions::Desktop::x11, .cursorPath = cursorFile_});
+    rig_->setup->keyboard.set("");  // no "None" on every pass: keeps the test log readable
+    port_ = rig_->listenOnLoopback();
+    rig_->startConnectionThread();
   }
 
   void TearDown() override {
+    if (!rig_) return;
     closeWindow();
-    curssor::restore_default_cursor(*desktop_);
+    curssor::restore_default_cursor(rig_->desktop());
   }
 
   // What closing the window does, and the wait for the connection thread.
-  void closeWindow() {
-    if (!window_.t) return;
-    setup_->endTask = true;
-    window_.soc->close();
-    window_.t->join();
-  }
+  void closeWindow() { rig_->stopConnectionThread(); }
 
   Shot shown() { return testsupport::cursorShot(observer_.get()); }
 
@@ -104,7 +83,7 @@ protected:
   }
 
   bool gyroLabelIs(const std::string& text) {
-    return window_.waitFor([&](const fakes::RecordingWindow::View& view) {
+    return rig_->window.waitFor([&](const fakes::RecordingWindow::View& view) {
       for (auto it = view.labels.rbegin(); it != view.labels.rend(); ++it)
         if (it->label == StatusLabel::gyroLable) return it->change.text == text;
       return false;
@@ -116,12 +95,11 @@ protected:
     XSync(observer_.get(), False);
   }
 
-  std::unique_ptr<Display, DisplayCloser> observer_;
+  platform::x11::DisplayPtr observer_;
   Shot standard_;
-  std::unique_ptr<platform::X11Desktop> desktop_;
   std::string cursorFile_;
-  fakes::RecordingWindow window_;
-  std::unique_ptr<brightmote::Setup> setup_;
+  // Made once the standard arrow has been read and the cursor file is gone.
+  std::optional<testsupport::ControllerRig> rig_;
   std::uint16_t port_ = 0;
 };
 
@@ -151,14 +129,14 @@ TEST_F(DeviceCursor, ExitStepsPutTheArrowBackWhilePointingIsOn) {
 
   // The device says goodbye with pointing on: the dot stays.
   device.send(devsim::goodbyeFrame());
-  ASSERT_TRUE(window_.waitFor([](const fakes::RecordingWindow::View& view) {
+  ASSERT_TRUE(rig_->window.waitFor([](const fakes::RecordingWindow::View& view) {
     return !view.refBt.empty() && !view.refBt.back();
   }));
   EXPECT_TRUE(dotShown());
 
   closeWindow();
   EXPECT_TRUE(dotShown()) << "closing alone leaves the cursor";
-  curssor::restore_default_cursor(*desktop_);  // the main module's exit step
+  curssor::restore_default_cursor(rig_->desktop());  // the main module's exit step
   EXPECT_EQ(shown(), standard_);
   pointAt(700, 500);
   EXPECT_EQ(shown(), standard_);

@@ -39,10 +39,7 @@ namespace {
 namespace x11 = platform::x11;
 using testsupport::Bgra;
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+using x11::DisplayPtr;
 
 struct Shot {
   int width = 0;
@@ -56,7 +53,7 @@ struct Shot {
 
 // The cursor on screen where the pointer is now.
 Shot shownCursor(Display* d) {
-  std::unique_ptr<XFixesCursorImage, int (*)(void*)> image(XFixesGetCursorImage(d), XFree);
+  const x11::XPtr<XFixesCursorImage> image(XFixesGetCursorImage(d));
   if (!image) return {};
   Shot shot{image->width, image->height, image->xhot, image->yhot, {}};
   const auto count = static_cast<std::size_t>(image->width) * image->height;

@@ -87,7 +87,7 @@ TEST(X11ClipboardTest, LateAnswerIsNotTakenForTheNextRequest) {
   owner.callerBack();
   unstall.join();
   EXPECT_FALSE(owner.callerBackEarly()) << "the call returned before its own text was served";
-  EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), "new");
+  EXPECT_EQ(testsupport::convertClipboard("UTF8_STRING"), "new");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The controller driving a real X server (a private Xvfb): the observing
 // window records what arrives, a second client reads the clipboard.
-#include "link/SetupClass.h"
 #include "link/Rounding.h"
-#include "tests/fakes/FakeDesktop.h"
 #include "platform/X11Desktop.h"
+#include "tests/fakes/FakeDesktop.h"
+#include "tests/support/ControllerRig.h"
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/Xvfb.h"
 
@@ -36,11 +36,7 @@ class X11InputTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() { testsupport::sharedDisplay(); }
 
-  X11InputTest()
-      : desktop(std::make_unique<platform::X11Desktop>()),
-        setup(SetupDeps{desktop.get(), "red_dot.cur", {}, [](double) {}}, false) {
-    desktop->setCursorPos(500, 300);
-  }
+  X11InputTest() { desktop->setCursorPos(500, 300); }
 
   // Frames as the connection thread hands them over.
   void motionFrame(double gyroZ, double gyroX) {
@@ -67,9 +63,10 @@ protected:
     return observer.pointer();
   }
 
-  x11test::Observer observer;
-  std::unique_ptr<platform::X11Desktop> desktop;
-  brightmote::Setup setup;
+  testsupport::Observer observer;
+  testsupport::ControllerRig rig{{.desktop = testsupport::RigOptions::Desktop::x11, .sleep = [](double) {}}};
+  platform::X11Desktop* const desktop = &rig.x11Desktop();
+  brightmote::Setup& setup = *rig.setup;
 };
 
 TEST_F(X11InputTest, VkKeyScanMatchesAWindowsUsLayout) {
@@ -221,18 +218,18 @@ TEST_F(X11InputTest, BackspaceAndPaste) {
     EXPECT_THAT(eventsUntilMarker(),
                 ElementsAre("down Control_L", "down v +ctrl", "up v +ctrl", "up Control_L +ctrl"));
     EXPECT_FALSE(observer.anyKeyDown());
-    EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), text);
+    EXPECT_EQ(testsupport::convertClipboard("UTF8_STRING"), text);
   }
-  const auto targets = x11test::convertClipboard("TARGETS");
+  const auto targets = testsupport::convertClipboard("TARGETS");
   ASSERT_TRUE(targets.has_value());
   for (const char* t : {"UTF8_STRING", "STRING", "TEXT", "TARGETS"}) EXPECT_THAT(*targets, HasSubstr(t));
   // Latin-1 keeps what it can hold.
-  EXPECT_EQ(x11test::convertClipboard("STRING"), "Gr\xFC\xDF" "e aus K\xF6ln! ?");
+  EXPECT_EQ(testsupport::convertClipboard("STRING"), "Gr\xFC\xDF" "e aus K\xF6ln! ?");
 }
 
 TEST_F(X11InputTest, ClipboardStaysWithOurTextUntilAnotherProgramTakesIt) {
   desktop->setClipboardText("kept");
-  EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), "kept");
+  EXPECT_EQ(testsupport::convertClipboard("UTF8_STRING"), "kept");
   Display* dpy = observer.display();
   const Window other = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
   XSetSelectionOwner(dpy, XInternAtom(dpy, "CLIPBOARD", False), other, CurrentTime);
@@ -243,7 +240,7 @@ TEST_F(X11InputTest, ClipboardStaysWithOurTextUntilAnotherProgramTakesIt) {
   desktop->setClipboardText("again");
   XDestroyWindow(dpy, other);
   XSync(dpy, False);
-  EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), "again");
+  EXPECT_EQ(testsupport::convertClipboard("UTF8_STRING"), "again");
 }
 
 TEST_F(X11InputTest, CornerPixelsRefuseKeysAndNothingArrives) {
@@ -370,7 +367,7 @@ TEST_F(X11InputTest, ClipboardThatCannotBeHadFailsWithinItsLimit) {
   EXPECT_GE(waited, std::chrono::milliseconds(450));
   // Released, the clipboard works again.
   desktop->setClipboardText("free");
-  EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), "free");
+  EXPECT_EQ(testsupport::convertClipboard("UTF8_STRING"), "free");
 }
 
 TEST_F(X11InputTest, BackendServesSeveralThreadsAtOnce) {

@@ -2,8 +2,8 @@
 // left and, as the primary display, a projector on its right. The device's
 // pixels are the primary display's, so the centre jump and the corner rule
 // follow it, while the pointer still reaches both monitors.
-#include "link/SetupClass.h"
 #include "platform/X11Desktop.h"
+#include "tests/support/ControllerRig.h"
 #include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace brightmote {
@@ -67,8 +68,9 @@ protected:
   explicit X11MonitorTest(bool primaryOnTheRight = true) {
     setMonitor(observer.display(), "LEFT", false, 0);
     setMonitor(observer.display(), "RIGHT", primaryOnTheRight, 683);
-    desktop = std::make_unique<platform::X11Desktop>();
-    setup = std::make_unique<brightmote::Setup>(SetupDeps{desktop.get(), "red_dot.cur", {}, [](double) {}}, false);
+    rig.emplace(testsupport::RigOptions{.desktop = testsupport::RigOptions::Desktop::x11, .sleep = [](double) {}});
+    desktop = &rig->x11Desktop();
+    setup = rig->setup.get();
   }
   ~X11MonitorTest() override {
     deleteMonitor(observer.display(), "RIGHT");
@@ -97,9 +99,10 @@ protected:
   }
   Events eventsUntilMarker() { return observer.eventsUntilMarker(*desktop); }
 
-  x11test::Observer observer;
-  std::unique_ptr<platform::X11Desktop> desktop;
-  std::unique_ptr<brightmote::Setup> setup;
+  testsupport::Observer observer;
+  std::optional<testsupport::ControllerRig> rig;  // made once the monitors are in place
+  platform::X11Desktop* desktop = nullptr;
+  brightmote::Setup* setup = nullptr;
 };
 
 TEST_F(X11MonitorTest, CentreJumpLandsOnThePrimaryDisplay) {

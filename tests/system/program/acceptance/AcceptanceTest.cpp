@@ -10,14 +10,13 @@
 #include "tests/support/Observer.h"
 #include "tests/support/PortLock.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/QrDecode.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 
-#include <array>
-#include <cstdio>
-#include <memory>
-#include <thread>
+#include <functional>
 
 namespace brightmote {
 
@@ -27,27 +26,8 @@ using testsupport::ChildProgram;
 
 namespace {
 
-// What a QR reader makes of the picture; empty when it finds no code.
-std::string decodeQr(const fs::path& png) {
-  const std::string command = "zbarimg --quiet --raw '" + png.string() + "' 2>/dev/null";
-  std::unique_ptr<FILE, decltype(&pclose)> pipe(::popen(command.c_str(), "r"), &pclose);
-  if (!pipe) return {};
-  std::string text;
-  std::array<char, 256> buffer;
-  while (std::fgets(buffer.data(), buffer.size(), pipe.get())) text += buffer.data();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-template <typename Check>
-bool eventually(Check check, std::chrono::milliseconds timeout = 10s) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!check()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+// The checks ask the X server or the program; every 20 ms is often enough.
+bool eventually(const std::function<bool()>& check) { return testsupport::waitUntil(check, 10s, 20ms); }
 
 // Where each text first appears in `out`, each searched after the one
 // before; npos from the first that is missing on.
@@ -90,7 +70,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
   ASSERT_FALSE(address.empty());
   const auto window = testsupport::waitForWindow();
   ASSERT_TRUE(window);
-  EXPECT_EQ(decodeQr(folder / "qrcode.png"), address);
+  EXPECT_EQ(testsupport::decodeQr(folder / "qrcode.png"), address);
 
   // The probe: 143, the name's length, the name, 124; then the PC hangs up.
   {
@@ -107,7 +87,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
 
   {
     // Another program holds the focus; keys and clicks must reach it.
-    x11test::Observer observer;
+    testsupport::Observer observer;
     App app{devsim::Device::connect(address, 9999)};
 
     app.send([&](devsim::DataFrame& f) { f.centre = 1; });
@@ -168,7 +148,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
     app.send([&](devsim::DataFrame& f) { f.text = text; f.textCounter = 2; });
     EXPECT_TRUE(observer.takeUntil("down v"));
     EXPECT_TRUE(observer.takeUntil("up v"));
-    EXPECT_EQ(x11test::convertClipboard("UTF8_STRING"), text);
+    EXPECT_EQ(testsupport::convertClipboard("UTF8_STRING"), text);
     EXPECT_FALSE(observer.anyKeyDown());
 
     EXPECT_TRUE(testsupport::sayGoodbye(app.device));
@@ -194,7 +174,7 @@ TEST(Acceptance, APhoneAppsWholeSession) {
   ASSERT_TRUE(program.waitForOutCount("Starting Server", 2)) << program.out() << program.err();
   ASSERT_TRUE(program.waitForOutCount("waiting for Connection", 5)) << program.out();
   EXPECT_EQ(testsupport::probeName(address), testsupport::hostName());
-  EXPECT_EQ(decodeQr(folder / "qrcode.png"), address) << "the new start wrote the code again";
+  EXPECT_EQ(testsupport::decodeQr(folder / "qrcode.png"), address) << "the new start wrote the code again";
 
   testsupport::sendDeleteWindow(*window);
   ASSERT_EQ(program.waitExit(), 0) << program.out() << program.err();

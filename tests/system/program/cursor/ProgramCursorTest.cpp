@@ -3,18 +3,17 @@
 // becomes the red dot exactly meanwhile, and after the window is closed
 // and the program has ended the arrow is the standard one again.
 #include "tests/support/ChildProgram.h"
-#include "tests/support/WindowShot.h"
-#include "tests/support/PortLock.h"
 #include "tests/support/DesktopProbe.h"
+#include "tests/support/PortLock.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool, Status) clash with its names.
-#include <X11/Xcursor/Xcursor.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/Xfixes.h>
+#include "platform/X11Handles.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,29 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
 using Shot = testsupport::CursorShot;
-
-// A folder for the program that holds its pictures, as `make run` has it.
-fs::path programFolder() {
-  const char* source = std::getenv("BRIGHTMOTE_SOURCE_DIR");
-  if (!source) throw std::runtime_error("BRIGHTMOTE_SOURCE_DIR is not set");
-  const fs::path folder = fs::current_path() / "run";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (const char* sub : {"Images", "icon"}) fs::create_directory_symlink(fs::path(source) / sub, folder / sub);
-  return folder;
-}
-
-std::string shownAddress(const std::string& out) {
-  const std::string lead = "PC IP Address is ";
-  const auto at = out.find(lead);
-  if (at == std::string::npos) return {};
-  return out.substr(at + lead.size(), out.find('\n', at) - at - lead.size());
-}
 
 devsim::Frame pointing(double on, double counter) {
   devsim::DataFrame data;
@@ -135,14 +112,15 @@ protected:
     return places;
   }
 
-  std::unique_ptr<Display, DisplayCloser> observer_;
+  platform::x11::DisplayPtr observer_;
   Shot standard_;
 };
 
 TEST_F(ProgramCursor, DotWhilePointingIsOnAndTheArrowAfterExit) {
-  testsupport::ChildProgram program(programFolder());
+  // A folder for the program that holds its pictures, as `make run` has it.
+  testsupport::ChildProgram program(testsupport::scratchFolder("run"));
   ASSERT_TRUE(program.waitForOut("Wait for Auto Scan or Type above IP Address in App\n")) << program.err();
-  const std::string address = shownAddress(program.out());
+  const std::string address = testsupport::shownAddress(program.out());
   ASSERT_FALSE(address.empty()) << program.out();
   const auto isStandard = [this](const Shot& s) { return s == standard_; };
   EXPECT_EQ(whereNot(isStandard), "") << "before any device";

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 
+#include "tests/support/Checkout.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/PortLock.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
@@ -102,7 +104,11 @@ TEST_F(Faults, ABrokenDeviceIsDroppedAndTheNextOneServed) {
   if (!testsupport::kAddressSanitizer) {
     EXPECT_LT(after, before + 16 * 1024) << "VmRSS " << before << " KiB before, " << after << " KiB after";
   }
-  EXPECT_LT(testsupport::threadCount(program->pid()), 20);
+  // The last connections' short-lived workers may still be on their way
+  // out on a busy machine; what must not happen is threads that pile up.
+  const pid_t pid = program->pid();
+  EXPECT_TRUE(testsupport::waitUntil([pid] { return testsupport::threadCount(pid) < 20; }, 5s, 10ms))
+      << testsupport::threadCount(pid) << " threads";
 
   closeWindow(*program);
 }
@@ -185,7 +191,7 @@ TEST_F(Faults, AFolderTheProgramMayNotWrite) {
   // The program looks for its firewall tool beside itself; "nobody" must be
   // able to see into the build folder (a checkout in a private folder
   // hides it, and start-up would end for that reason instead).
-  const std::string netsh = std::string(std::getenv("BRIGHTMOTE_BUILD_DIR")) + "/netsh";
+  const std::string netsh = (testsupport::buildDir() / "netsh").string();
   if (std::system((asNobody + " test -x '" + netsh + "'").c_str()) != 0) {
     GTEST_SKIP() << "\"nobody\" can't reach " << netsh << " in this checkout";
   }

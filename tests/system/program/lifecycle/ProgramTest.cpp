@@ -1,6 +1,7 @@
 // The whole program, as a user starts it: from a folder that holds its
 // pictures, on an X display, watched through its console and its window.
 #include "platform/HostLookup.h"
+#include "tests/support/Checkout.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/DesktopProbe.h"
 #include "tests/support/ProgramRun.h"
@@ -16,7 +17,7 @@
 #include <functional>
 #include <unistd.h>
 
-namespace brightmote::programtest {
+namespace brightmote {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,12 +27,6 @@ namespace {
 using testsupport::ChildProgram;
 using testsupport::scratchFolder;
 using testsupport::waitForWindow;
-
-fs::path fromEnv(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) throw std::runtime_error(std::string(name) + " is not set");
-  return value;
-}
 
 // Sampled pixels of the window match the picture file it should show.
 int matchingSamples(const testsupport::Picture& shot, const testsupport::Picture& file,
@@ -44,7 +39,7 @@ int matchingSamples(const testsupport::Picture& shot, const testsupport::Picture
 }
 
 fs::path screenshotPath(const std::string& name) {
-  const fs::path dir = fromEnv("BRIGHTMOTE_BUILD_DIR") / "screenshots";
+  const fs::path dir = testsupport::buildDir() / "screenshots";
   fs::create_directories(dir);
   return dir / name;
 }
@@ -62,7 +57,7 @@ TEST_F(Program, ShowsTheStartPictureThenTheMainLayout) {
   ChildProgram program(scratchFolder("run"));
   const auto window = waitForWindow();
   ASSERT_TRUE(window) << program.err();
-  const fs::path images = fromEnv("BRIGHTMOTE_SOURCE_DIR") / "Images";
+  const fs::path images = testsupport::sourceDir() / "Images";
   const testsupport::Picture startPicture = testsupport::readPng(images / "StartUP.png");
   const testsupport::Picture background = testsupport::readPng(images / "MainWin.png", {0xFF, 0xA4, 0xA4});
 
@@ -233,7 +228,7 @@ TEST_F(Program, AConsoleThatClosesCostsItsLinesButNotTheService) {
 }
 
 TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {
-  const fs::path build = fromEnv("BRIGHTMOTE_BUILD_DIR");
+  const fs::path build = testsupport::buildDir();
   for (const fs::path& file : {build / "tcl" / "init.tcl", build / "tk" / "tk.tcl"}) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file))) << file;
   }
@@ -242,4 +237,4 @@ TEST(ProgramBuild, TclAndTkLibrariesAreCopiedBesideTheProgram) {
 }
 
 }  // namespace
-}  // namespace brightmote::programtest
+}  // namespace brightmote

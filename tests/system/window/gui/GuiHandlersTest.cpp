@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace brightmote::windowtest {
+namespace brightmote::testsupport {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -26,11 +26,7 @@ class GuiHandlers : public WindowTest {
 protected:
   void SetUp() override {
     WindowTest::SetUp();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    openMainLayout();
-    startOut_ = testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    startOut_ = openMainLayoutQuietly();
   }
   // The connection thread's first log line comes after the server start;
   // waiting for it keeps it from landing among a test's own lines.
@@ -258,4 +254,4 @@ TEST_F(GuiHandlers, RefreshStartsTheServerAgain) {
 }
 
 }  // namespace
-}  // namespace brightmote::windowtest
+}  // namespace brightmote::testsupport

@@ -8,18 +8,14 @@
 #include <iterator>
 #include <sstream>
 
-namespace brightmote::windowtest {
+namespace brightmote::testsupport {
 namespace {
 
 class GuiLayout : public WindowTest {
 protected:
   void SetUp() override {
     WindowTest::SetUp();
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    openMainLayout();
-    testing::internal::GetCapturedStdout();
-    testing::internal::GetCapturedStderr();
+    openMainLayoutQuietly();
   }
   std::string option(const std::string& path, const std::string& name) { return tcl({path, "cget", name}); }
   std::string gridded(const std::string& path, const std::string& name) {
@@ -117,4 +113,4 @@ TEST_F(GuiLayout, CloseIsOursAndTheGridKeepsItsSizeAtTheTopLeft) {
 }
 
 }  // namespace
-}  // namespace brightmote::windowtest
+}  // namespace brightmote::testsupport

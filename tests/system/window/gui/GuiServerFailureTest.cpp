@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace brightmote::windowtest {
+namespace brightmote::testsupport {
 
 using namespace std::chrono_literals;
 
@@ -99,4 +99,4 @@ TEST_F(GuiServerFailure, ClosingWithNoConnectionThreadEndsTheLoop) {
 }
 
 }  // namespace
-}  // namespace brightmote::windowtest
+}  // namespace brightmote::testsupport

@@ -1,5 +1,6 @@
 // The window's construction: size, title, pictures, icon, start picture,
 // and the main layout 2.5 s later; a missing or broken file ends it.
+#include "tests/support/Checkout.h"
 #include "tests/support/WindowShot.h"
 #include "tests/system/window/gui/GuiFixture.h"
 
@@ -9,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace brightmote::windowtest {
+namespace brightmote::testsupport {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -97,7 +98,7 @@ TEST_F(GuiStart, AMissingOrBrokenFileEndsConstruction) {
   for (const auto& c : cases) {
     const fs::path scratch = home / "broken";
     fs::remove_all(scratch);
-    prepareResources(scratch, {c.file});
+    provideResources(scratch, {c.file});
     if (!c.missing) {
       const std::string folder = c.file.ends_with(".ico") ? "icon" : "Images";
       std::ofstream(scratch / folder / c.file) << "not a picture\n";
@@ -127,4 +128,4 @@ TEST_F(GuiStart, ClosingDuringTheStartPictureEndsTheLoopWithoutAServer) {
 }
 
 }  // namespace
-}  // namespace brightmote::windowtest
+}  // namespace brightmote::testsupport

@@ -12,7 +12,7 @@
 #include <functional>
 #include <thread>
 
-namespace brightmote::windowtest {
+namespace brightmote::testsupport {
 
 using namespace std::chrono_literals;
 using ::testing::ElementsAreArray;
@@ -81,4 +81,4 @@ TEST_F(ProgramEndSteps, ThreadsEndBeforeTheCursorsAreReloaded) {
 }
 
 }  // namespace
-}  // namespace brightmote::windowtest
+}  // namespace brightmote::testsupport

@@ -1,7 +1,7 @@
 #include "window/UiQueue.h"
 
+#include "tests/support/TkPump.h"
 #include "tests/support/Xvfb.h"
-#include "tests/system/window/gui/GuiFixture.h"
 #include "window/TkInterp.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace brightmote {
 
 namespace {
 
-using windowtest::pumpUntil;
+using testsupport::pumpUntil;
 
 class UiQueueTest : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ TEST_F(UiQueueTest, WhatIsPostedWhileTheUiThreadRestsRunsAfterTheRest) {
   postFromWorker(3);
   ASSERT_TRUE(pumpUntil([&] { return ran.size() == 3; }));
   // After a quiet spell the next post wakes the UI thread again.
-  windowtest::pumpFor(std::chrono::milliseconds(3 * UiQueue::kRestMs));
+  testsupport::pumpFor(std::chrono::milliseconds(3 * UiQueue::kRestMs));
   postFromWorker(4);
   ASSERT_TRUE(pumpUntil([&] { return ran.size() == 4; }));
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));

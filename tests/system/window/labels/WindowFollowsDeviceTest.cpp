@@ -4,19 +4,20 @@
 // window's status labels and the system arrow read back as frames arrive.
 // The test's thread is the UI thread and runs the event loop.
 #include "link/MousePointer.h"
-#include "link/SetupClass.h"
 #include "platform/X11Desktop.h"
+#include "tests/support/Checkout.h"
+#include "tests/support/ControllerRig.h"
 #include "tests/support/PortLock.h"
+#include "tests/support/TkPump.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 #include "window/GUI.h"
 
 #include <gtest/gtest.h>
 
-#include <tcl.h>
-
 // After gtest: Xlib's macros (None, Bool, Status) clash with its names.
-#include <X11/Xlib.h>
+#include "platform/X11Handles.h"
+
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
@@ -35,39 +36,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct DisplayCloser {
-  void operator()(Display* d) const { XCloseDisplay(d); }
-};
-
-void linkResources() {
-  const char* source = std::getenv("BRIGHTMOTE_SOURCE_DIR");
-  if (!source) throw std::runtime_error("BRIGHTMOTE_SOURCE_DIR is not set");
-  for (const char* sub : {"Images", "icon"}) {
-    fs::remove_all(sub);
-    fs::create_directory_symlink(fs::path(source) / sub, sub);
-  }
-}
+using testsupport::pumpUntil;
 
 class WindowFollowsDevice : public ::testing::Test {
 protected:
   void SetUp() override {
     testsupport::holdProgramPort();
     testsupport::sharedDisplay();
-    linkResources();
+    testsupport::provideResources(fs::current_path());
     observer_.reset(XOpenDisplay(nullptr));
     ASSERT_TRUE(observer_);
-    desktop_ = std::make_unique<platform::X11Desktop>();
-    SetupDeps deps;
-    deps.desktop = desktop_.get();
-    deps.cursorPath = (fs::current_path() / "red_dot.cur").string();
-    fs::remove(deps.cursorPath);
-    setup_ = std::make_unique<brightmote::Setup>(std::move(deps), false);
-    app_ = std::make_unique<GUI>();
-    setup_->app = app_.get();
-    app_->setup = setup_.get();
-    // The main layout at once instead of after the start picture.
-    app_->tk->eval({"after", "cancel", "bm_mainWin"});
-    app_->tk->eval({"bm_mainWin"});
+    const std::string cursorPath = (fs::current_path() / "red_dot.cur").string();
+    fs::remove(cursorPath);
+    rig_.emplace(testsupport::RigOptions{.desktop = testsupport::RigOptions::Desktop::x11, .cursorPath = cursorPath});
+    desktop_ = &rig_->x11Desktop();
+    setup_ = rig_->setup.get();
+    app_ = &rig_->openMainLayout();
     ASSERT_FALSE(app_->ip.empty());
   }
 
@@ -78,18 +62,6 @@ protected:
       curssor::restore_default_cursor(*desktop_);
       app_->waitForThreads();
     }
-  }
-
-  // Runs the event loop until `done` holds; false after 20 s.
-  static bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 20s;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT)) {
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
   }
 
   std::string option(const std::string& widget, const char* name) { return app_->tk->eval({widget, "cget", name}); }
@@ -111,15 +83,16 @@ protected:
   bool dotShown() {
     XWarpPointer(observer_.get(), None, DefaultRootWindow(observer_.get()), 0, 0, 0, 0, 1000, 600);
     XSync(observer_.get(), False);
-    std::unique_ptr<XFixesCursorImage, int (*)(void*)> image(XFixesGetCursorImage(observer_.get()), XFree);
+    const platform::x11::XPtr<XFixesCursorImage> image(XFixesGetCursorImage(observer_.get()));
     return image && image->width == 32 && image->height == 32 && image->xhot == 0 && image->yhot == 0 &&
            (image->pixels[16 * 32 + 16] & 0xFFFFFFFFu) == 0xFFFA5252u;
   }
 
-  std::unique_ptr<Display, DisplayCloser> observer_;
-  std::unique_ptr<platform::X11Desktop> desktop_;
-  std::unique_ptr<brightmote::Setup> setup_;
-  std::unique_ptr<GUI> app_;
+  platform::x11::DisplayPtr observer_;
+  std::optional<testsupport::ControllerRig> rig_;  // made in SetUp, once the cursor file is gone
+  platform::X11Desktop* desktop_ = nullptr;
+  brightmote::Setup* setup_ = nullptr;
+  GUI* app_ = nullptr;
 };
 
 TEST_F(WindowFollowsDevice, LabelsAndTheDotFollowTheFrames) {

@@ -1,20 +1,19 @@
 // The whole server start in a real Tk window on a private X server, with
 // the real port 9999 on the machine's own address.
-#include "tests/support/PortLock.h"
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
 #include "platform/HostLookup.h"
 #include "platform/Socket.h"
 #include "platform/SystemError.h"
+#include "tests/support/Checkout.h"
+#include "tests/support/ControllerRig.h"
+#include "tests/support/PortLock.h"
 #include "tests/support/QrDecode.h"
+#include "tests/support/TkPump.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/Xvfb.h"
 #include "window/GUI.h"
 #include "window/ServerSocket.h"
 
 #include <gtest/gtest.h>
-
-#include <tcl.h>
 
 #include <algorithm>
 #include <array>
@@ -43,6 +42,8 @@ namespace brightmote {
 namespace {
 
 using namespace std::chrono_literals;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
 
 constexpr std::uint16_t kPort = 9999;
 
@@ -86,16 +87,6 @@ std::array<std::byte, 168> probeFrame() {
 
 namespace fs = std::filesystem;
 
-// The window reads its pictures from Images/ and icon/ in the working folder.
-void linkResources() {
-  const char* source = std::getenv("BRIGHTMOTE_SOURCE_DIR");
-  ASSERT_NE(source, nullptr);
-  for (const char* folder : {"Images", "icon"}) {
-    fs::remove_all(folder);
-    fs::create_directory_symlink(fs::path(source) / folder, folder);
-  }
-}
-
 struct Finished {
   int status = -1;  // exit status; -1 when it didn't end in time
   std::string out;
@@ -104,9 +95,7 @@ struct Finished {
 // Runs the device simulator like the phone app, with `args`, while this
 // thread keeps the window's event loop going.
 Finished runDevsim(const std::vector<std::string>& args, const std::function<void()>& pump) {
-  const char* build = std::getenv("BRIGHTMOTE_BUILD_DIR");
-  if (build == nullptr) return {};
-  std::vector<std::string> words{(fs::path(build) / "devsim").string()};
+  std::vector<std::string> words{(testsupport::buildDir() / "devsim").string()};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -143,34 +132,16 @@ protected:
   void SetUp() override {
     testsupport::holdProgramPort();
     testsupport::sharedDisplay();
-    linkResources();
+    // The window reads its pictures from Images/ and icon/ in the working folder.
+    testsupport::provideResources(fs::current_path());
     fs::remove_all("qrcode.png");
-    setup_ = std::make_unique<brightmote::Setup>(SetupDeps{&desktop_, "red_dot.cur", {}, {}}, false);
-    gui_ = std::make_unique<GUI>();
-    setup_->app = gui_.get();
-    gui_->setup = setup_.get();
+    rig_.openGui();
   }
 
   void TearDown() override {
     if (!gui_) return;
     gui_->onCloss();
     gui_->waitForThreads();
-  }
-
-  // Runs the event loop until `done` holds; false after `timeout`.
-  bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      while (Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT) != 0) {
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-
-  void pumpFor(std::chrono::milliseconds time) {
-    pumpUntil([] { return false; }, time);
   }
 
   // The main layout is built 2500 ms after the window opens, and the
@@ -206,9 +177,8 @@ protected:
     return testsupport::decodeQr("shown.png");
   }
 
-  fakes::FakeDesktop desktop_;
-  std::unique_ptr<brightmote::Setup> setup_;
-  std::unique_ptr<GUI> gui_;
+  testsupport::ControllerRig rig_;
+  std::unique_ptr<GUI>& gui_ = rig_.gui;
 };
 
 TEST_F(ServerStart, ShowsAndEncodesTheAddressItListensOn) {

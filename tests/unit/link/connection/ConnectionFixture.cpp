@@ -6,11 +6,9 @@
 
 namespace brightmote::testsupport {
 
-ConnectionTest::ConnectionTest() {
-  SetupDeps deps;
-  deps.desktop = &desktop;
-  deps.cursorPath = "red_dot.cur";
-  deps.now = [this] {
+RigOptions ConnectionTest::rigOptions() {
+  RigOptions options;
+  options.now = [this] {
     const double now = clock_.load();
     std::lock_guard lock(hookMutex_);
     if (hook_) hook_(now);
@@ -18,41 +16,20 @@ ConnectionTest::ConnectionTest() {
   };
   // The end wait looks once a second at a worker that still runs; a
   // shorter look keeps the tests quick without changing what they see.
-  deps.sleep = [](double seconds) {
+  options.sleep = [](double seconds) {
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, 0.02)));
   };
-  setup = std::make_unique<brightmote::Setup>(std::move(deps), false);
-  setup->app = &window;
+  return options;
+}
+
+ConnectionTest::ConnectionTest() {
   setup->threadStarted = [this](const std::string& operation) {
     if (operation == "setApp") ++refreshes;
   };
-  window.hn = "testhost";
   newListeningSocket();
 }
 
 ConnectionTest::~ConnectionTest() { stopThread(); }
-
-void ConnectionTest::newListeningSocket() {
-  auto socket = std::make_shared<platform::Socket>(platform::Socket::tcp4());
-  socket->bind("127.0.0.1", 0);
-  socket->listen(5);
-  port = socket->localAddress().port;
-  window.soc = std::move(socket);
-}
-
-void ConnectionTest::startThread() {
-  setup->runT([this](const std::vector<std::string>&, bool) { setup->update(); }, TArgs::update(),
-              "update");
-}
-
-void ConnectionTest::stopThread() {
-  if (!window.t) return;
-  if (!window.t->finished()) {
-    setup->endTask = true;
-    window.soc->close();
-  }
-  window.t->join();
-}
 
 bool ConnectionTest::threadEnded(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;

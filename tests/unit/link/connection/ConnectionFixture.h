@@ -3,11 +3,9 @@
 // a listening socket on 127.0.0.1 (ephemeral port) and the host name
 // "testhost"; the clock is a fake the test moves; status refreshes are
 // counted as they are started.
-#include "tests/unit/link/connection/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
-#include "tests/fakes/RecordingWindow.h"
+#include "tests/support/ControllerRig.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +27,14 @@ protected:
   ~ConnectionTest() override;
 
   // Starts the connection thread the way the window's server start does.
-  void startThread();
+  void startThread() { rig.startConnectionThread(); }
   // Ends it the way closing the window does, if it still runs, and waits.
-  void stopThread();
+  void stopThread() { rig.stopConnectionThread(); }
   // Waits until the connection thread has ended.
   bool threadEnded(std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
   // A new listening socket in the window, as the server start after a
   // refresh makes.
-  void newListeningSocket();
+  void newListeningSocket() { port = rig.listenOnLoopback(); }
 
   devsim::Device connect() const { return devsim::Device::connect("127.0.0.1", port); }
   // The text the connection thread prints for a device's end.
@@ -58,16 +56,21 @@ protected:
   bool waitForLog(const std::string& line, int times = 1) const;
 
   ConsoleCapture console;  // first in, last out: it outlives every printer
-  fakes::FakeDesktop desktop;
-  fakes::RecordingWindow window;
-  std::unique_ptr<brightmote::Setup> setup;
-  std::uint16_t port = 0;
-  std::atomic<int> refreshes{0};  // setApp workers started
 
 private:
+  // The clock, ahead of the controller that reads it.
+  RigOptions rigOptions();
   std::atomic<double> clock_{T0};
   std::mutex hookMutex_;
   std::function<void(double)> hook_;
+
+protected:
+  ControllerRig rig{rigOptions()};
+  fakes::FakeDesktop& desktop = rig.fakeDesktop();
+  fakes::RecordingWindow& window = rig.window;
+  std::unique_ptr<brightmote::Setup>& setup = rig.setup;
+  std::uint16_t port = 0;
+  std::atomic<int> refreshes{0};  // setApp workers started
 };
 
 }  // namespace brightmote::testsupport

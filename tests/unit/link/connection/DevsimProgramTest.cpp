@@ -1,30 +1,16 @@
 // The devsim program, run as a developer runs it, against a connection
 // thread on loopback.
+#include "tests/support/Checkout.h"
+#include "tests/support/RunCommand.h"
 #include "tests/unit/link/connection/ConnectionFixture.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
 
 namespace brightmote::testsupport {
 namespace {
 
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
+using ProgramRun = CommandRun;
 
 ProgramRun runDevsim(const std::string& arguments) {
-  const char* buildDir = std::getenv("BRIGHTMOTE_BUILD_DIR");
-  const std::string command = std::string(buildDir ? buildDir : ".") + "/devsim " + arguments + " 2>&1";
-  ProgramRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-  const int status = ::pclose(pipe);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  return runCommand((buildDir() / "devsim").string() + " " + arguments + " 2>&1");
 }
 
 using DevsimProgram = ConnectionTest;

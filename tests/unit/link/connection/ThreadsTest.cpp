@@ -1,11 +1,8 @@
 // runT's three forms, the end wait's walk over the records, and the
 // release of ended threads' records.
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/ControllerRig.h"
 #include "tests/support/WaitUntil.h"
-#include "tests/unit/link/connection/ConsoleCapture.h"
-
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
-#include "tests/fakes/RecordingWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -43,17 +40,6 @@ private:
 
 class Threads : public ::testing::Test {
 protected:
-  Threads() {
-    SetupDeps deps;
-    deps.desktop = &desktop;
-    deps.cursorPath = "red_dot.cur";
-    deps.sleep = [this](double seconds) {
-      sleeps.push_back(seconds);
-      if (onSleep) onSleep();
-    };
-    setup = std::make_unique<brightmote::Setup>(std::move(deps), false);
-    setup->app = &window;
-  }
   ~Threads() override {
     setup->joinThreads();
     if (window.t) window.t->join();
@@ -77,11 +63,14 @@ protected:
   }
 
   ConsoleCapture console;
-  fakes::FakeDesktop desktop;
-  fakes::RecordingWindow window;
-  std::unique_ptr<brightmote::Setup> setup;
   std::vector<double> sleeps;        // written only by the end wait's thread
   std::function<void()> onSleep;     // set before that thread starts
+  ControllerRig rig{{.sleep = [this](double seconds) {
+    sleeps.push_back(seconds);
+    if (onSleep) onSleep();
+  }}};
+  fakes::RecordingWindow& window = rig.window;
+  std::unique_ptr<brightmote::Setup>& setup = rig.setup;
 };
 
 struct FormCase {

@@ -2,6 +2,8 @@
 #include "platform/Process.h"
 #include "platform/Socket.h"
 #include "platform/SystemError.h"
+#include "tests/support/Checkout.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/StandIn.h"
 #include "window/SignalWatch.h"
 
@@ -97,16 +99,8 @@ namespace {
 
 // Runs the built stand-in netsh with `args`; its output and exit status.
 std::pair<std::string, int> runStandIn(const std::string& args) {
-  const char* build = std::getenv("BRIGHTMOTE_BUILD_DIR");
-  if (!build) return {"BRIGHTMOTE_BUILD_DIR not set", -1};
-  const std::string command = std::string(build) + "/netsh " + args;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return {"popen failed", -1};
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  const int status = ::pclose(pipe);
-  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  const testsupport::CommandRun run = testsupport::runCommand((testsupport::buildDir() / "netsh").string() + " " + args);
+  return {run.output, run.status};
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 namespace brightmote {
 
-using frametest::dataFrame;
-using frametest::FrameReader;
-using frametest::textFields;
+using testsupport::dataFrame;
+using testsupport::FrameReader;
+using testsupport::textFields;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 

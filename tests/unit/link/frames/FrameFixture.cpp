@@ -9,7 +9,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 
-namespace brightmote::frametest {
+namespace brightmote::testsupport {
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -40,12 +40,6 @@ std::array<double, 3> textFields(const std::vector<std::uint8_t>& block) {
 }
 
 void FrameReader::SetUp() {
-  work.enter();
-  CaptureStdout();
-  setup = std::make_unique<brightmote::Setup>(SetupDeps{&desktop, (work / "red_dot.cur").string(), {}, {}}, false);
-  GetCapturedStdout();
-  setup->app = &window;
-
   listener = platform::Socket::tcp4();
   listener.bind("127.0.0.1", 0);
   listener.listen(5);
@@ -79,4 +73,4 @@ std::optional<DeviceFrame> FrameReader::read(std::string* console) {
   return result;
 }
 
-}  // namespace brightmote::frametest
+}  // namespace brightmote::testsupport

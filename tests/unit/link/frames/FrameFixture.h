@@ -2,10 +2,8 @@
 // A controller on a real loopback connection: `device` is the phone's end,
 // `ct` the accepted connection that processa reads, with the 5 ms receive
 // time-out the connection thread sets.
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
 #include "platform/Socket.h"
-#include "tests/fakes/RecordingWindow.h"
+#include "tests/support/ControllerRig.h"
 #include "tests/support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace brightmote::frametest {
+namespace brightmote::testsupport {
 
 // The 21 values of a data frame, each field distinct and none a marker.
 std::vector<double> dataFrame(double salt = 0);
@@ -37,13 +35,13 @@ protected:
   // processa once, with what it printed.
   std::optional<DeviceFrame> read(std::string* console = nullptr);
 
-  testsupport::ScratchDir work;
-  fakes::FakeDesktop desktop;
-  fakes::RecordingWindow window;
-  std::unique_ptr<brightmote::Setup> setup;
+  ScratchDir work{ScratchDir::Entered{}};  // the calibration file lands here
+  ControllerRig rig{{.cursorPath = (work / "red_dot.cur").string()}};
+  fakes::RecordingWindow& window = rig.window;
+  std::unique_ptr<brightmote::Setup>& setup = rig.setup;
   platform::Socket listener;
   platform::Socket device;
   platform::Socket ct;
 };
 
-}  // namespace brightmote::frametest
+}  // namespace brightmote::testsupport

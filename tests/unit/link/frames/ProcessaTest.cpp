@@ -7,9 +7,9 @@
 
 namespace brightmote {
 
-using frametest::bytesOf;
-using frametest::dataFrame;
-using frametest::FrameReader;
+using testsupport::bytesOf;
+using testsupport::dataFrame;
+using testsupport::FrameReader;
 
 TEST_F(FrameReader, AlignedFrameIsReturnedUnchanged) {
   const auto frame = dataFrame();

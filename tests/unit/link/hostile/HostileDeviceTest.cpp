@@ -7,10 +7,8 @@
 // The controller's clock runs 100 times fast, so a silent or vanished
 // device is dropped after 50 ms instead of 5 s and a table of attacks stays
 // quick.
-#include "link/SetupClass.h"
 #include "link/Utf8.h"
-#include "tests/fakes/FakeDesktop.h"
-#include "tests/fakes/RecordingWindow.h"
+#include "tests/support/ControllerRig.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <gtest/gtest.h>
@@ -191,27 +189,10 @@ const std::vector<Attack>& attacks() {
 class HostileDevice : public ::testing::TestWithParam<Attack> {
 protected:
   HostileDevice() {
-    SetupDeps deps;
-    deps.desktop = &desktop;
-    deps.cursorPath = "red_dot.cur";
-    deps.now = fastClock;
-    deps.sleep = [](double) {};  // key pauses would only slow the table down
-    setup = std::make_unique<brightmote::Setup>(std::move(deps), /*CMD=*/false);
-    setup->app = &window;
-    auto soc = std::make_shared<platform::Socket>(platform::Socket::tcp4());
-    soc->bind("127.0.0.1", 0);
-    soc->listen(5);
-    port = soc->localAddress().port;
-    window.soc = soc;
-    window.hn = "testhost";
-    setup->runT([this](const std::vector<std::string>&, bool) { setup->update(); }, TArgs::update(), "update");
+    port = rig.listenOnLoopback();
+    rig.startConnectionThread();
   }
-
-  ~HostileDevice() override {
-    setup->endTask = true;
-    window.soc->close();
-    if (window.t) window.t->join();
-  }
+  ~HostileDevice() override { rig.stopConnectionThread(); }
 
   // A well-formed device is served: its centre frames put the pointer at
   // the centre point. Reconnects when the controller dropped it meanwhile.
@@ -237,9 +218,11 @@ protected:
     return false;
   }
 
-  fakes::FakeDesktop desktop;
-  fakes::RecordingWindow window;
-  std::unique_ptr<brightmote::Setup> setup;
+  // Key pauses would only slow the table down.
+  testsupport::ControllerRig rig{{.now = fastClock, .sleep = [](double) {}}};
+  fakes::FakeDesktop& desktop = rig.fakeDesktop();
+  fakes::RecordingWindow& window = rig.window;
+  std::unique_ptr<brightmote::Setup>& setup = rig.setup;
   std::uint16_t port = 0;
 };
 

@@ -1,8 +1,7 @@
 // Key groups and text typing against the recording desktop: which events
 // each code sends, in what order, the pairing flag, the shown names, the
 // pauses, and the failures that end a frame's key handling.
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
+#include "tests/support/ControllerRig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,16 +20,7 @@ namespace {
 
 class KeysTest : public ::testing::Test {
 protected:
-  KeysTest()
-      : setup(SetupDeps{&desktop, "red_dot.cur", {},
-                        [this](double seconds) {
-                          EXPECT_EQ(seconds, 0.1);
-                          std::lock_guard lock(mutex);
-                          pauses.push_back(desktop.calls().size());
-                        }},
-              false) {
-    desktop.setPointer({500, 300});
-  }
+  KeysTest() { desktop.setPointer({500, 300}); }
 
   // One data frame's key handling.
   void frame(double group, std::int64_t code, std::string text = {}) {
@@ -47,10 +37,15 @@ protected:
   }
   std::string shown() { return setup.genralB.get().value_or("<none>"); }
 
-  fakes::FakeDesktop desktop;
   std::mutex mutex;
   std::vector<std::size_t> pauses;
-  brightmote::Setup setup;
+  testsupport::ControllerRig rig{{.sleep = [this](double seconds) {
+    EXPECT_EQ(seconds, 0.1);
+    std::lock_guard lock(mutex);
+    pauses.push_back(desktop.calls().size());
+  }}};
+  fakes::FakeDesktop& desktop = rig.fakeDesktop();
+  brightmote::Setup& setup = *rig.setup;
 };
 
 std::string down(unsigned vk) {

@@ -1,8 +1,7 @@
 // Pointer and buttons against the recording desktop: the order of events,
 // the whole-pixel cut, the moving mean and the touch anchor.
-#include "link/SetupClass.h"
 #include "link/Rounding.h"
-#include "tests/fakes/FakeDesktop.h"
+#include "tests/support/ControllerRig.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,9 +18,7 @@ namespace {
 
 class PointerTest : public ::testing::Test {
 protected:
-  PointerTest() : setup(SetupDeps{&desktop, "red_dot.cur", {}, [](double) {}}, false) {
-    desktop.setPointer({500, 300});
-  }
+  PointerTest() { desktop.setPointer({500, 300}); }
 
   // One data frame's pointer handling as the connection thread does it.
   void motionFrame(double gyroZ, double gyroX) {
@@ -39,8 +36,9 @@ protected:
     setup.moveMouse({0, 0});
   }
 
-  fakes::FakeDesktop desktop;
-  brightmote::Setup setup;
+  testsupport::ControllerRig rig{{.sleep = [](double) {}}};
+  fakes::FakeDesktop& desktop = rig.fakeDesktop();
+  brightmote::Setup& setup = *rig.setup;
 };
 
 TEST(RoundTenth, FollowsTheExactBinaryValueWithTiesToEven) {

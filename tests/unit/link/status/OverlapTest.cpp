@@ -1,10 +1,8 @@
 // Refreshes overlap: many workers at once while the connection thread
 // keeps storing new state. No received text may be lost or shown twice,
 // and the cursor flag must always match the cursor last installed.
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
-#include "tests/unit/link/status/ConsoleCapture.h"
-#include "tests/fakes/RecordingWindow.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/ControllerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +22,7 @@ namespace brightmote {
 
 namespace {
 
-using statustest::ConsoleCapture;
+using testsupport::ConsoleCapture;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWorkers = 8;
@@ -64,10 +62,7 @@ private:
 class OverlappingRefreshes : public ::testing::Test {
 protected:
   void SetUp() override {
-    cursorFile_ = std::filesystem::absolute("overlap_dot.cur").string();
     std::ofstream(cursorFile_, std::ios::binary) << "the fake desktop loads any file";
-    setup_ = std::make_unique<brightmote::Setup>(SetupDeps{&slowDesktop_, cursorFile_, {}, {}}, false);
-    setup_->app = &window_;
     setup_->keyboard.set("");  // nothing waiting: the refreshes print nothing for it
     desktop_.takeCalls();
   }
@@ -91,9 +86,10 @@ protected:
 
   fakes::FakeDesktop desktop_;
   SlowCursorDesktop slowDesktop_{desktop_};
-  fakes::RecordingWindow window_;
-  std::string cursorFile_;
-  std::unique_ptr<brightmote::Setup> setup_;
+  const std::string cursorFile_ = std::filesystem::absolute("overlap_dot.cur").string();
+  testsupport::ControllerRig rig_{{.drive = &slowDesktop_, .cursorPath = cursorFile_}};
+  fakes::RecordingWindow& window_ = rig_.window;
+  std::unique_ptr<brightmote::Setup>& setup_ = rig_.setup;
 };
 
 TEST_F(OverlappingRefreshes, EveryReceivedTextIsShownAndPrintedExactlyOnce) {

@@ -1,10 +1,8 @@
 // The status refresh against a recording window and a recording desktop:
 // which label changes, console lines and cursor calls follow from the
 // device state.
-#include "link/SetupClass.h"
-#include "tests/fakes/FakeDesktop.h"
-#include "tests/unit/link/status/ConsoleCapture.h"
-#include "tests/fakes/RecordingWindow.h"
+#include "tests/support/ConsoleCapture.h"
+#include "tests/support/ControllerRig.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +19,7 @@ namespace brightmote {
 
 namespace {
 
-using statustest::ConsoleCapture;
+using testsupport::ConsoleCapture;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 const std::string kRed = "#F10A0A";
 const std::string kGreen = "#3AC418";
@@ -50,10 +48,7 @@ std::string describe(const fakes::RecordingWindow::LabelCall& call) {
 class StatusRefresh : public ::testing::Test {
 protected:
   void SetUp() override {
-    cursorFile_ = std::filesystem::absolute("red_dot.cur").string();
     std::ofstream(cursorFile_, std::ios::binary) << "the fake desktop loads any file";
-    setup_ = std::make_unique<brightmote::Setup>(SetupDeps{&desktop_, cursorFile_, {}, {}}, false);
-    setup_->app = &window_;
     desktop_.takeCalls();
   }
 
@@ -80,10 +75,11 @@ protected:
   // The cursor calls on the desktop since the last look.
   std::vector<std::string> cursorCalls() { return desktop_.takeCalls(); }
 
-  fakes::FakeDesktop desktop_;
-  fakes::RecordingWindow window_;
-  std::string cursorFile_;
-  std::unique_ptr<brightmote::Setup> setup_;  // ::, not gtest's Test::Setup
+  const std::string cursorFile_ = std::filesystem::absolute("red_dot.cur").string();
+  testsupport::ControllerRig rig_{{.cursorPath = cursorFile_}};
+  fakes::FakeDesktop& desktop_ = rig_.fakeDesktop();
+  fakes::RecordingWindow& window_ = rig_.window;
+  std::unique_ptr<brightmote::Setup>& setup_ = rig_.setup;  // ::, not gtest's Test::Setup
 };
 
 TEST_F(StatusRefresh, FirstRefreshAfterStartShowsEverythingOff) {

@@ -1,4 +1,4 @@
-#include "tests/unit/link/connection/ConsoleCapture.h"
+#include "tests/support/ConsoleCapture.h"
 
 #include "platform/Console.h"
 
@@ -69,15 +69,18 @@ void ConsoleCapture::readLoop() {
           break;
         }
         partial_.append(chunk.substr(0, end));
-        // A mark may come after the status refresh's "None"s too.
-        std::string line = unprefixed(partial_);
-        if (line.rfind(kMark, 0) == 0) {
-          marks_.push_back(std::move(line));
-        } else {
-          lines_.push_back(std::move(line));
-        }
-        partial_.clear();
         chunk.remove_prefix(end + 1);
+        // A mark may come in the middle of a line (after the status
+        // refresh's "None"s); the writer's line goes on after it.
+        if (const std::size_t at = partial_.find(kMark); at != std::string::npos) {
+          marks_.push_back(partial_.substr(at));
+          partial_.resize(at);
+          continue;
+        }
+        written_ += partial_;
+        written_ += '\n';
+        lines_.push_back(unprefixed(partial_));
+        partial_.clear();
       }
     }
     changed_.notify_all();
@@ -92,6 +95,12 @@ std::vector<std::string> ConsoleCapture::lines() const {
 int ConsoleCapture::count(const std::string& line) const {
   std::lock_guard lock(mutex_);
   return static_cast<int>(std::count(lines_.begin(), lines_.end(), line));
+}
+
+std::string ConsoleCapture::text() const {
+  settle();
+  std::lock_guard lock(mutex_);
+  return written_ + partial_;
 }
 
 void ConsoleCapture::settle() const {

@@ -28,6 +28,9 @@ public:
   std::vector<std::string> lines() const;
   // How many whole lines equal `line`.
   int count(const std::string& line) const;
+  // Everything written so far, byte for byte, line ends and "None"s
+  // included (the line being written too). Settles first.
+  std::string text() const;
   // Waits until `done(lines())` holds, re-checking after every write.
   bool waitFor(const std::function<bool(const std::vector<std::string>&)>& done,
                std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
@@ -48,6 +51,7 @@ private:
   mutable std::condition_variable changed_;
   std::vector<std::string> lines_;  // whole lines, as lines() gives them
   std::vector<std::string> marks_;  // settle()'s lines, kept apart
+  std::string written_;             // the whole lines as written, for text()
   std::string partial_;             // the line being written
   mutable std::atomic<int> markCount_{0};
 };
