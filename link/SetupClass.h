@@ -145,7 +145,11 @@ public:
   std::function<void(double)> sleep;
 
 private:
-  std::mutex cursorSwap_;  // one status refresh at a time swaps the cursor
+  // One status refresh at a time: the cursor swap acts on one reading of
+  // cursorDot, and the refresh that reads the device state last is the one
+  // that hands it over last, so an overtaken refresh never puts older
+  // values back on the labels.
+  std::mutex refreshing_;
   // Set while consecutive motion frames bring targets that can't be placed
   // (not finite, or beyond 32-bit pixels), so the console says so once per
   // run rather than at frame rate. Connection thread only.

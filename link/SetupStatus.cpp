@@ -3,7 +3,8 @@
 //
 // It runs on short-lived workers, up to a couple of hundred a second and
 // several at once, so it never waits for the UI thread: every label change
-// is handed over through the window and the worker goes on.
+// is handed over through the window and the worker goes on. Overlapping
+// refreshes take turns; none waits for more than another refresh.
 #include "link/SetupClass.h"
 
 #include "link/MousePointer.h"
@@ -36,6 +37,7 @@ void Setup::setApp(bool /*isThread*/) {
     return;
   }
   AppWindow& window = *app;
+  const std::lock_guard oneAtATime(refreshing_);
 
   const bool connected = Connection;
   window.setRefBt(connected);
@@ -43,11 +45,9 @@ void Setup::setApp(bool /*isThread*/) {
                                                     : LabelChange{"Disconnected", window.Red, {}});
 
   try {
-    // One refresh at a time tests, changes and acts on cursorDot, so the
-    // flag and the installed cursor never disagree however refreshes
-    // overlap. Pointing is read under the lock too: the refresh that swaps
-    // acts on the newest state, not on one an earlier refresh overtook.
-    std::lock_guard swap(cursorSwap_);
+    // Refreshes take turns (refreshing_), so cursorDot and the installed
+    // cursor never disagree however they overlap, and the refresh that
+    // swaps acts on the newest pointing state.
     if (isSet(Gyro.En)) {
       window.setLabel(StatusLabel::gyroLable, {"Gyro On", window.Green, {}});
       if (!cursorDot) {

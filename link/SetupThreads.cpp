@@ -9,30 +9,44 @@
 
 namespace brightmote {
 
+namespace {
+
+// A status refresh (a cursor swap on the X server included) and a log
+// line run in 32 KiB of stack even under AddressSanitizer. A quarter of a
+// MiB leaves them a wide margin; the default would reserve 8 MiB for each
+// of the couple of hundred workers a second. The connection thread keeps
+// the default.
+constexpr std::size_t kWorkerStackBytes = 256 * 1024;
+
+}  // namespace
+
 void Setup::runT(ThreadFun fun, TArgs tArgs, std::string operation) {
   // A silent device costs about 200 refresh workers a second, for hours:
-  // records of ended threads are released here (their handles joined), so
-  // thList holds only threads that still ran at the last call, plus one.
+  // records of ended threads are released here (without waiting out the
+  // threads' exit), so thList holds only threads that still ran at the
+  // last call, plus one.
   std::erase_if(thList, [](const ThreadRecord& record) { return !record.t->running(); });
 
   std::function<void()> body;
   switch (tArgs.form) {
     case TArgs::Form::None:
-      body = [fun] { fun({}, true); };
+      body = [fun = std::move(fun)] { fun({}, true); };
       break;
     case TArgs::Form::Update:
-      body = [fun] { fun({}, false); };
+      body = [fun = std::move(fun)] { fun({}, false); };
       break;
     case TArgs::Form::Tuple:
-      body = [fun, items = tArgs.items] { fun(items, true); };
+      body = [fun = std::move(fun), items = tArgs.items] { fun(items, true); };
       break;
   }
-  if (operation.empty()) operation = tArgs.form == TArgs::Form::Update ? "update" : "worker";
+  const bool connectionThread = tArgs.form == TArgs::Form::Update;
+  if (operation.empty()) operation = connectionThread ? "update" : "worker";
 
-  auto thread = std::make_shared<ManagedThread>(operation, std::move(body));
+  auto thread =
+      std::make_shared<ManagedThread>(operation, std::move(body), connectionThread ? 0 : kWorkerStackBytes);
   // The refresh handler waits on app->t: it must hold the thread before the
   // thread can run at all.
-  if (tArgs.form == TArgs::Form::Update && app) app->t = thread;
+  if (connectionThread && app) app->t = thread;
   thList.push_back({thread, std::move(tArgs)});
   if (threadStarted) threadStarted(operation);
   thread->start();

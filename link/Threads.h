@@ -1,6 +1,9 @@
 #pragma once
 // Threads started through Setup::runT, and their records in thList.
+#include "platform/Thread.h"
+
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,7 +39,8 @@ struct ThreadEnd {};
 // any time, also by the thread itself.
 class ManagedThread {
 public:
-  ManagedThread(std::string operation, std::function<void()> body);
+  // `stackBytes` 0 gives the system's default stack.
+  ManagedThread(std::string operation, std::function<void()> body, std::size_t stackBytes = 0);
   ~ManagedThread();
   ManagedThread(const ManagedThread&) = delete;
   ManagedThread& operator=(const ManagedThread&) = delete;
@@ -52,28 +56,32 @@ public:
   // never started, has been joined, or is the caller. Safe from several
   // threads at once.
   void join();
+  // The thread's id, from the moment its body begins to run.
   std::thread::id id() const noexcept;
-  const std::string& operation() const noexcept { return operation_; }
+  const std::string& operation() const noexcept { return state_->operation; }
   // Names the thread and its operation and says whether it still runs:
   // "<Thread(setApp, started 1407...)>", "stopped" once it has ended,
   // "initial" before it starts.
   std::string description() const;
 
 private:
+  // What the running thread shares with this object.
   struct State {
+    State(std::string name, std::function<void()> work) : operation(std::move(name)), body(std::move(work)) {}
+    const std::string operation;
+    std::function<void()> body;  // the running thread's own from start() on
     std::atomic<std::thread::id> id{};
+    std::atomic<unsigned long> number{0};
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
   };
 
-  static void runBody(std::shared_ptr<State> state, std::function<void()> body,
-                      std::string operation) noexcept;
+  static void runBody(State& state) noexcept;
 
-  std::string operation_;
-  std::function<void()> body_;
-  std::shared_ptr<State> state_ = std::make_shared<State>();
+  std::shared_ptr<State> state_;
+  std::size_t stackBytes_;
   std::mutex joinMutex_;  // guards thread_ against two joiners
-  std::thread thread_;
+  platform::Thread thread_;
 };
 
 struct ThreadRecord {

@@ -27,7 +27,7 @@ GUI::GUI() : tk(std::make_unique<TkInterp>()), ui(std::make_unique<UiQueue>()) {
   loadPicture(bgImgSt, "bgImgSt", get_path("StartUP.png", "Images"));
   loadPicture(bgImgMain, "bgImgMain", get_path("MainWin.png", "Images"));
   loadPicture(bgImgLable, "bgImgLable", get_path("button.png", "Images"));
-  loadPicture(bgImg1Lable, "bgImg1Lable", get_path("button1.png", "Images"));
+  loadPlate(bgImg1Lable, "bgImg1Lable", get_path("button1.png", "Images"), BG);
   loadPicture(bgImgrefBt, "bgImgrefBt", get_path("refBag.png", "Images"));
   setIcon(get_path("ic_launcher_round.ico", "icon"));
 
@@ -54,6 +54,22 @@ std::string GUI::get_path(const std::string& filename, const std::optional<std::
 
 void GUI::loadPicture(std::string& field, const std::string& name, const std::string& file) {
   field = tk->eval({"image", "create", "photo", name, "-file", file});
+}
+
+void GUI::loadPlate(std::string& field, const std::string& name, const std::string& file,
+                    const std::string& background) {
+  // The value labels redraw their plate with every change of their text,
+  // up to once a frame while a device moves the pointer. A picture with
+  // translucent pixels makes Tk read the label back from the X server and
+  // blend on every redraw; laid over the labels' own background once here,
+  // it shows the same and is simply copied.
+  const std::string source = tk->eval({"image", "create", "photo", "-file", file});
+  const std::string width = tk->eval({"image", "width", source});
+  const std::string height = tk->eval({"image", "height", source});
+  field = tk->eval({"image", "create", "photo", name, "-width", width, "-height", height});
+  tk->eval({field, "put", background, "-to", "0", "0", width, height});
+  tk->eval({field, "copy", source, "-compositingrule", "overlay"});
+  tk->eval({"image", "delete", source});
 }
 
 void GUI::setIcon(const std::string& path) {

@@ -98,7 +98,14 @@ private:
   // reported on standard error and the event loop goes on.
   void callback(const std::string& name, std::function<void()> body);
   void loadPicture(std::string& field, const std::string& name, const std::string& file);
+  // A picture that only ever shows on `background`, made opaque on it.
+  void loadPlate(std::string& field, const std::string& name, const std::string& file,
+                 const std::string& background);
   void setIcon(const std::string& path);
+  // Carry out what is pending for the label or the button (UI thread).
+  void showPendingLabel(StatusLabel label);
+  const std::string& labelPath(StatusLabel label) const;
+  void showPendingRefBt();
   void applyLabel(StatusLabel label, const LabelChange& change);
   void applyRefBt(bool connection);
   void appendLog(const std::string& text);
@@ -112,11 +119,19 @@ private:
   std::mutex pendingMutex_;
   std::array<std::optional<LabelChange>, 8> pendingLabels_;
   std::optional<bool> pendingRefBt_;
+  // What each label and the button show once everything handed over has
+  // been carried out, as far as that is known (guarded by pendingMutex_).
+  // A refresh runs after every receive pass and mostly repeats this: a
+  // change that sets nothing new is dropped on the worker, so such a pass
+  // doesn't wake the UI thread at all. What the UI thread could not show
+  // (the main layout did not exist yet) is forgotten here again.
+  std::array<LabelChange, 8> handedLabels_;
+  std::optional<bool> handedRefBt_;
 
-  // What each status label and the button show now (UI thread only). A
-  // refresh comes after every receive pass and mostly repeats what is
-  // shown; re-configuring a Tk widget with its own values still costs a
-  // redraw on the X server, which the pointer moves share.
+  // What each status label and the button show now (UI thread only).
+  // Changes that cancel out while pending (A, then B, then A again) reach
+  // the UI thread; re-configuring a Tk widget with its own values still
+  // costs a redraw on the X server, which the pointer moves share.
   std::array<LabelChange, 8> shownLabels_;
   std::optional<bool> shownRefBt_;
 };

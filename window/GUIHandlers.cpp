@@ -10,6 +10,24 @@ namespace {
 
 constexpr std::size_t labelIndex(StatusLabel label) { return static_cast<std::size_t>(label); }
 
+constexpr std::optional<std::string> LabelChange::*kProperties[] = {&LabelChange::text, &LabelChange::fg,
+                                                                    &LabelChange::font};
+
+// Adds to `pending` what `change` sets differently from `handed`, and
+// records it in `handed`. False when the change asks for nothing new.
+bool absorb(const LabelChange& change, LabelChange& handed, std::optional<LabelChange>& pending) {
+  bool news = false;
+  for (const auto property : kProperties) {
+    const std::optional<std::string>& wanted = change.*property;
+    if (!wanted || wanted == handed.*property) continue;
+    handed.*property = wanted;
+    if (!pending) pending.emplace();
+    (*pending).*property = wanted;
+    news = true;
+  }
+  return news;
+}
+
 }  // namespace
 
 void GUI::addText(const std::string& text, bool /*isThread*/) {
@@ -33,30 +51,36 @@ void GUI::appendLog(const std::string& text) {
   }
 }
 
+// setRefBt and setLabel hand over at most one pending change each, and
+// only one that asks for something new; the UI thread takes it whole.
 void GUI::setRefBt(bool connection) {
-  if (ui->onUiThread()) {
-    applyRefBt(connection);
-    return;
-  }
-  bool queued;
+  bool post = false;
   {
     std::lock_guard lock(pendingMutex_);
-    queued = pendingRefBt_.has_value();
+    if (handedRefBt_ == connection) return;
+    handedRefBt_ = connection;
+    post = !pendingRefBt_.has_value();
     pendingRefBt_ = connection;
   }
-  if (queued) return;
-  ui->post([this] {
-    std::optional<bool> state;
-    {
-      std::lock_guard lock(pendingMutex_);
-      state.swap(pendingRefBt_);
-    }
-    if (state) applyRefBt(*state);
-  });
+  if (ui->onUiThread()) {
+    showPendingRefBt();
+  } else if (post) {
+    ui->post([this] { showPendingRefBt(); });
+  }
+}
+
+void GUI::showPendingRefBt() {
+  std::optional<bool> state;
+  {
+    std::lock_guard lock(pendingMutex_);
+    state.swap(pendingRefBt_);
+    // Without the button nothing was shown, so the next call is news.
+    if (refButton.empty()) handedRefBt_.reset();
+  }
+  if (state && !refButton.empty()) applyRefBt(*state);
 }
 
 void GUI::applyRefBt(bool connection) {
-  if (refButton.empty()) return;
   if (shownRefBt_ == connection) return;
   shownRefBt_ = connection;
   if (connection) {
@@ -67,39 +91,45 @@ void GUI::applyRefBt(bool connection) {
 }
 
 void GUI::setLabel(StatusLabel label, const LabelChange& change) {
-  if (ui->onUiThread()) {
-    applyLabel(label, change);
-    return;
-  }
   const std::size_t index = labelIndex(label);
-  bool queued;
+  bool post = false;
   {
     // A change still waiting absorbs the new one: what it sets wins, what
     // it leaves alone keeps the waiting value.
     std::lock_guard lock(pendingMutex_);
-    auto& pending = pendingLabels_.at(index);
-    queued = pending.has_value();
-    if (!queued) pending = LabelChange{};
-    if (change.text) pending->text = change.text;
-    if (change.fg) pending->fg = change.fg;
-    if (change.font) pending->font = change.font;
+    std::optional<LabelChange>& pending = pendingLabels_.at(index);
+    const bool queued = pending.has_value();
+    if (!absorb(change, handedLabels_[index], pending)) return;
+    post = !queued;
   }
-  if (queued) return;
-  ui->post([this, label, index] {
-    std::optional<LabelChange> state;
-    {
-      std::lock_guard lock(pendingMutex_);
-      state.swap(pendingLabels_.at(index));
-    }
-    if (state) applyLabel(label, *state);
-  });
+  if (ui->onUiThread()) {
+    showPendingLabel(label);
+  } else if (post) {
+    ui->post([this, label] { showPendingLabel(label); });
+  }
+}
+
+const std::string& GUI::labelPath(StatusLabel label) const {
+  const std::string* const widgets[] = {&connLable, &gyroLable, &mouseBtClick, &mouseLocX,
+                                        &mouseLocY, &keyboard2, &genral2,      &genral3};
+  return *widgets[labelIndex(label)];
+}
+
+void GUI::showPendingLabel(StatusLabel label) {
+  const std::size_t index = labelIndex(label);
+  const std::string& path = labelPath(label);
+  std::optional<LabelChange> change;
+  {
+    std::lock_guard lock(pendingMutex_);
+    change.swap(pendingLabels_[index]);
+    // No status before the main layout exists; what was asked for is not
+    // shown, so it must not count as handed over either.
+    if (path.empty()) handedLabels_[index] = LabelChange{};
+  }
+  if (change && !path.empty()) applyLabel(label, *change);
 }
 
 void GUI::applyLabel(StatusLabel label, const LabelChange& change) {
-  std::string* const widgets[] = {&connLable, &gyroLable, &mouseBtClick, &mouseLocX,
-                                  &mouseLocY, &keyboard2, &genral2,      &genral3};
-  const std::string& path = *widgets[labelIndex(label)];
-  if (path.empty()) return;  // no status before the main layout exists
   LabelChange& shown = shownLabels_[labelIndex(label)];
   Options options;
   const auto take = [&options](const char* option, const std::optional<std::string>& wanted,
@@ -111,7 +141,7 @@ void GUI::applyLabel(StatusLabel label, const LabelChange& change) {
   take("-text", change.text, shown.text);
   take("-fg", change.fg, shown.fg);
   take("-font", change.font, shown.font);
-  if (!options.empty()) configure(path, options);
+  if (!options.empty()) configure(labelPath(label), options);
 }
 
 void GUI::onCloss() {

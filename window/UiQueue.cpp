@@ -20,6 +20,7 @@ UiQueue::UiQueue() : uiThread_(std::this_thread::get_id()) {
 }
 
 UiQueue::~UiQueue() {
+  if (restTimer_) Tcl_DeleteTimerHandler(restTimer_);
   Tcl_DeleteFileHandler(readFd_);
   ::close(readFd_);
   ::close(writeFd_);
@@ -31,7 +32,8 @@ void UiQueue::post(std::function<void()> work) {
     std::lock_guard lock(mutex_);
     pending_.push_back(std::move(work));
     // One byte per batch: the pipe can never fill up, so write never blocks.
-    if (!woken_) {
+    // While the UI thread rests, the end of the rest takes the batch.
+    if (!woken_ && !resting_) {
       woken_ = true;
       wake = true;
     }
@@ -45,17 +47,46 @@ void UiQueue::post(std::function<void()> work) {
   }
 }
 
-void UiQueue::onReadable(void* self, int) { static_cast<UiQueue*>(self)->runPending(); }
+void UiQueue::onReadable(void* self, int) {
+  auto& queue = *static_cast<UiQueue*>(self);
+  {
+    // Also a byte written after an earlier batch had been taken: left in
+    // the pipe, it would keep the handler firing.
+    std::lock_guard lock(queue.mutex_);
+    queue.woken_ = true;
+  }
+  queue.runPending();
+}
+
+void UiQueue::drainWakeUps() {
+  if (!woken_) return;
+  char drain[64];
+  while (::read(readFd_, drain, sizeof drain) > 0) {
+  }
+  woken_ = false;
+}
+
+void UiQueue::onRested(void* self) {
+  auto& queue = *static_cast<UiQueue*>(self);
+  queue.restTimer_ = nullptr;
+  {
+    std::lock_guard lock(queue.mutex_);
+    queue.resting_ = false;
+    if (queue.pending_.empty()) return;
+  }
+  queue.runPending();
+}
 
 void UiQueue::runPending() {
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard lock(mutex_);
-    char drain[64];
-    while (::read(readFd_, drain, sizeof drain) > 0) {
-    }
-    woken_ = false;
+    drainWakeUps();
     batch.swap(pending_);
+    if (!batch.empty() && !resting_) {
+      resting_ = true;
+      restTimer_ = Tcl_CreateTimerHandler(kRestMs, &UiQueue::onRested, this);
+    }
   }
   for (auto& work : batch) {
     try {

@@ -1,5 +1,7 @@
 #include "bench/common/BenchCommon.h"
 
+#include "link/DeviceFrame.h"
+#include "platform/Console.h"
 #include "tools/devsim/DeviceSim.h"
 
 #include <algorithm>
@@ -41,6 +43,21 @@ void PointerWatch::place(int x, int y) const {
   XSync(display_.get(), False);
 }
 
+bool PointerWatch::follow(std::span<const std::byte> frame) const {
+  if (frame.size() != kFrameBytes || valueAt(frame, field::start) != kFrameStart ||
+      valueAt(frame, field::end) != kFrameEnd || valueAt(frame, field::pointing) != 1) {
+    return false;
+  }
+  int x = 0;
+  int y = 0;
+  query(x, y);
+  const double targetX = x - 10 * valueAt(frame, field::rateZ);
+  const double targetY = y + 10 * -valueAt(frame, field::rateX);
+  XWarpPointer(display_.get(), None, root_, 0, 0, 0, 0, static_cast<int>(targetX), static_cast<int>(targetY));
+  XFlush(display_.get());
+  return true;
+}
+
 double percentile(std::vector<double> samples, double fraction) {
   if (samples.empty()) return NAN;
   std::sort(samples.begin(), samples.end());
@@ -69,5 +86,15 @@ Options optionsFromArgs(int argc, char** argv, int defaultCount) {
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+platform::Socket floorListener(int argc, char** argv, const std::string& name) {
+  const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+  platform::Socket server = platform::Socket::tcp4();
+  server.setReuseAddress(true);
+  server.bind("127.0.0.1", static_cast<std::uint16_t>(port));
+  server.listen(kBacklog);
+  platform::println(name + " listening on 127.0.0.1 " + std::to_string(server.localAddress().port));
+  return server;
+}
 
 }  // namespace brightmote::bench

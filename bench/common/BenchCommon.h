@@ -1,11 +1,13 @@
 #pragma once
 // Pieces the benchmark clients share. A client plays the device on one TCP
 // connection and, as a second X client, watches where the pointer goes.
+#include "platform/Socket.h"
 #include "platform/X11Handles.h"
 
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,11 @@ public:
   void query(int& x, int& y) const;
   // Places the pointer and waits until the server has done it.
   void place(int x, int y) const;
+  // What the program itself asks of the X server for one motion frame: a
+  // pointer read, a warp by the frame's rates, a flush (no round trip for
+  // the warp). False, and nothing sent, for a block that is not a whole
+  // motion data frame.
+  bool follow(std::span<const std::byte> frame) const;
 
 private:
   platform::x11::DisplayPtr display_;
@@ -60,5 +67,9 @@ struct Options {
 Options optionsFromArgs(int argc, char** argv, int defaultCount);
 
 double seconds(Clock::duration d);
+
+// A floor's listening socket on 127.0.0.1, at the port in argv[1] (none or
+// 0: any free port), announced as "<name> listening on 127.0.0.1 <port>".
+platform::Socket floorListener(int argc, char** argv, const std::string& name);
 
 }  // namespace brightmote::bench

@@ -8,16 +8,13 @@
 //
 // Prints "floor listening on 127.0.0.1 <port>", then serves one device
 // after another until it is killed.
+#include "bench/common/BenchCommon.h"
 #include "link/DeviceFrame.h"
-#include "platform/Console.h"
 #include "platform/Socket.h"
-#include "platform/X11Handles.h"
 
 #include <array>
-#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <exception>
 #include <string>
 #include <sys/socket.h>
 
@@ -33,40 +30,16 @@ bool receiveFrame(int fd, std::array<std::byte, kFrameBytes>& frame) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-  const platform::x11::DisplayPtr display(XOpenDisplay(nullptr));
-  if (!display) {
-    std::fprintf(stderr, "bench-floor: cannot open the X display\n");
-    return 1;
-  }
-  const Window root = DefaultRootWindow(display.get());
-
-  platform::Socket server = platform::Socket::tcp4();
-  server.setReuseAddress(true);
-  server.bind("127.0.0.1", static_cast<std::uint16_t>(port));
-  server.listen(kBacklog);
-  platform::println("floor listening on 127.0.0.1 " + std::to_string(server.localAddress().port));
+int main(int argc, char** argv) try {
+  const bench::PointerWatch pointer;
+  platform::Socket server = bench::floorListener(argc, argv, "floor");
 
   std::array<std::byte, kFrameBytes> frame{};
   for (;;) {
     platform::Socket device = server.accept();
-    while (receiveFrame(device.fd(), frame)) {
-      if (valueAt(frame, field::start) != kFrameStart || valueAt(frame, field::end) != kFrameEnd ||
-          valueAt(frame, field::pointing) != 1)
-        continue;
-      Window rootReturn = 0;
-      Window child = 0;
-      int x = 0;
-      int y = 0;
-      int winX = 0;
-      int winY = 0;
-      unsigned int mask = 0;
-      XQueryPointer(display.get(), root, &rootReturn, &child, &x, &y, &winX, &winY, &mask);
-      const double targetX = x - 10 * valueAt(frame, field::rateZ);
-      const double targetY = y + 10 * -valueAt(frame, field::rateX);
-      XWarpPointer(display.get(), None, root, 0, 0, 0, 0, static_cast<int>(targetX), static_cast<int>(targetY));
-      XFlush(display.get());
-    }
+    while (receiveFrame(device.fd(), frame)) pointer.follow(frame);
   }
+} catch (const std::exception& e) {
+  std::fprintf(stderr, "bench-floor: %s\n", e.what());
+  return 1;
 }

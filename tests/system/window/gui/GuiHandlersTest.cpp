@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <filesystem>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -137,6 +138,54 @@ TEST_F(GuiHandlers, AFloodOfLabelChangesKeepsTheNewestAndTheQueueSmall) {
   EXPECT_EQ(tcl({app->keyboard2, "cget", "-fg"}), app->Green);
   EXPECT_EQ(tcl({app->keyboard2, "cget", "-font"}), "Helvetica 12 bold");
   EXPECT_EQ(tcl({"grid", "info", app->refButton}), "");  // last call: connection true
+}
+
+TEST_F(GuiHandlers, ARepeatOfWhatWasHandedOverWakesNothing) {
+  settle();
+  const auto refresh = [&] {
+    std::thread worker([&] {
+      app->setRefBt(true);
+      app->setLabel(StatusLabel::connLable, LabelChange{"Connected", app->Green, std::nullopt});
+      app->setLabel(StatusLabel::mouseLocX, LabelChange{"X: 512.0", std::nullopt, std::nullopt});
+    });
+    worker.join();
+  };
+  refresh();
+  EXPECT_GT(app->ui->pendingCount(), 0u);
+  ASSERT_TRUE(pumpUntil([&] { return app->ui->pendingCount() == 0 && text(app->mouseLocX) == "X: 512.0"; }));
+  // The same state again, shown or still waiting: nothing to carry out.
+  refresh();
+  EXPECT_EQ(app->ui->pendingCount(), 0u);
+}
+
+// A change that differs from what the window will show is always handed
+// over, also when it only takes back a change that still waits.
+TEST_F(GuiHandlers, AChangeBackWhileAnotherWaitsIsShown) {
+  settle();
+  const auto fromWorker = [](const std::function<void()>& calls) {
+    std::thread worker(calls);
+    worker.join();
+  };
+  fromWorker([&] {
+    app->setLabel(StatusLabel::genral2, LabelChange{"Presentation", app->Green, std::nullopt});
+    app->setRefBt(false);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return text(app->genral2) == "Presentation"; }));
+  const std::string shown = tcl({"grid", "info", app->refButton});
+  ASSERT_NE(shown, "");
+
+  fromWorker([&] {
+    app->setLabel(StatusLabel::genral2, LabelChange{"Navigation", app->Red, std::nullopt});
+    app->setRefBt(true);
+    app->setLabel(StatusLabel::genral2, LabelChange{"Presentation", std::nullopt, std::nullopt});
+    app->setLabel(StatusLabel::genral2, LabelChange{std::nullopt, app->Green, std::nullopt});
+    app->setRefBt(false);
+  });
+  ASSERT_TRUE(pumpUntil([&] { return app->ui->pendingCount() == 0; }));
+  pumpFor(50ms);
+  EXPECT_EQ(text(app->genral2), "Presentation");
+  EXPECT_EQ(tcl({app->genral2, "cget", "-fg"}), app->Green);
+  EXPECT_EQ(tcl({"grid", "info", app->refButton}), shown);
 }
 
 TEST_F(GuiHandlers, TheRefreshButtonIsShownOnlyWithoutAConnection) {

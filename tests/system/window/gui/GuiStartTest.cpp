@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace brightmote::testsupport {
@@ -36,6 +37,29 @@ TEST_F(GuiStart, ShowsTheStartPictureThenTheMainLayout) {
   // The start picture stays, covered by the main background.
   EXPECT_EQ(tcl({"winfo", "exists", app->bgLable}), "1");
   testing::internal::GetCapturedStdout();
+}
+
+TEST_F(GuiStart, StatusHandedOverBeforeTheMainLayoutCountsForNothing) {
+  openWindow();
+  tcl({"after", "cancel", "bm_mainWin"});
+  const auto fromWorker = [&] {
+    std::thread worker([&] {
+      app->setLabel(StatusLabel::genral2, LabelChange{"Presentation", app->Green, std::nullopt});
+      app->setRefBt(true);
+    });
+    worker.join();
+  };
+  fromWorker();
+  ASSERT_TRUE(pumpUntil([&] { return app->ui->pendingCount() == 0; }));
+  testing::internal::CaptureStdout();
+  tcl({"bm_mainWin"});
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(tcl({app->genral2, "cget", "-text"}), "None");
+  // The same state once the labels exist is news to them.
+  fromWorker();
+  ASSERT_TRUE(pumpUntil([&] { return tcl({app->genral2, "cget", "-text"}) == "Presentation"; }));
+  EXPECT_EQ(tcl({app->genral2, "cget", "-fg"}), app->Green);
+  EXPECT_TRUE(pumpUntil([&] { return tcl({"grid", "info", app->refButton}).empty(); }));
 }
 
 TEST_F(GuiStart, LoadsEveryPictureAndTheIcon) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -60,6 +61,26 @@ TEST_F(UiQueueTest, PostingNeverWaitsForTheUiThread) {
   poster.join();
   EXPECT_EQ(ran, 0);
   EXPECT_TRUE(pumpUntil([&] { return ran == 100000; }));
+}
+
+TEST_F(UiQueueTest, WhatIsPostedWhileTheUiThreadRestsRunsAfterTheRest) {
+  UiQueue queue;
+  std::vector<int> ran;
+  const auto postFromWorker = [&](int item) {
+    std::thread poster([&] { queue.post([&ran, item] { ran.push_back(item); }); });
+    poster.join();
+  };
+  postFromWorker(1);
+  ASSERT_TRUE(pumpUntil([&] { return ran.size() == 1; }));
+  // Right after a batch: no wake-up is sent, the end of the rest takes it.
+  postFromWorker(2);
+  postFromWorker(3);
+  ASSERT_TRUE(pumpUntil([&] { return ran.size() == 3; }));
+  // After a quiet spell the next post wakes the UI thread again.
+  testsupport::pumpFor(std::chrono::milliseconds(3 * UiQueue::kRestMs));
+  postFromWorker(4);
+  ASSERT_TRUE(pumpUntil([&] { return ran.size() == 4; }));
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(UiQueueTest, AFailingItemIsReportedAndTheRestRuns) {
