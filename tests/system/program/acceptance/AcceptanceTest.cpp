@@ -70,7 +70,11 @@ TEST(Acceptance, APhoneAppsWholeSession) {
   ASSERT_FALSE(address.empty());
   const auto window = testsupport::waitForWindow();
   ASSERT_TRUE(window);
-  EXPECT_EQ(testsupport::decodeQr(folder / "qrcode.png"), address);
+  // The address line comes before the code is drawn and written.
+  std::optional<std::string> code;
+  testsupport::waitUntil([&] { return (code = testsupport::decodeQr(folder / "qrcode.png")).has_value(); }, 10s,
+                         50ms);
+  EXPECT_EQ(code, address);
 
   // The probe: 143, the name's length, the name, 124; then the PC hangs up.
   {
