@@ -43,6 +43,13 @@ Frame DataFrame::frame() const {
   return f;
 }
 
+Frame pointingFrame(double on, double frameCounter) {
+  DataFrame data;
+  data.pointing = on;
+  data.frameCounter = frameCounter;
+  return data.frame();
+}
+
 Frame probeFrame() {
   Frame f = emptyFrame();
   f[field::pointing] = kProbeCode.pointing;

@@ -39,6 +39,8 @@ struct DataFrame {
   Frame frame() const;
 };
 
+// A data frame that only switches motion pointing on (1) or off (0).
+Frame pointingFrame(double on, double frameCounter);
 Frame probeFrame();
 Frame goodbyeFrame();
 // A frame with both markers in place that is of no kind.

@@ -34,14 +34,6 @@ using namespace std::chrono_literals;
 
 using Shot = testsupport::CursorShot;
 
-// A data frame with pointing on or off.
-devsim::Frame frame(double pointing, double counter) {
-  devsim::DataFrame data;
-  data.pointing = pointing;
-  data.frameCounter = counter;
-  return data.frame();
-}
-
 class DeviceCursor : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -105,17 +97,17 @@ protected:
 
 TEST_F(DeviceCursor, DotShowsExactlyWhilePointingIsOn) {
   devsim::Device device = devsim::Device::connect("127.0.0.1", port_);
-  device.send(frame(0, 1));
+  device.send(devsim::pointingFrame(0, 1));
   ASSERT_TRUE(gyroLabelIs("Gyro Off"));
   EXPECT_EQ(shown(), standard_);
 
-  device.send(frame(1, 2));
+  device.send(devsim::pointingFrame(1, 2));
   ASSERT_TRUE(gyroLabelIs("Gyro On"));
   EXPECT_TRUE(waitUntil([&] { return dotShown(); })) << "over another program's arrow";
   pointAt(700, 500);
   EXPECT_TRUE(dotShown()) << "over the root window";
 
-  device.send(frame(0, 3));
+  device.send(devsim::pointingFrame(0, 3));
   ASSERT_TRUE(gyroLabelIs("Gyro Off"));
   EXPECT_TRUE(waitUntil([&] { return shown() == standard_; }));
   pointAt(100, 100);
@@ -124,7 +116,7 @@ TEST_F(DeviceCursor, DotShowsExactlyWhilePointingIsOn) {
 
 TEST_F(DeviceCursor, ExitStepsPutTheArrowBackWhilePointingIsOn) {
   devsim::Device device = devsim::Device::connect("127.0.0.1", port_);
-  device.send(frame(1, 1));
+  device.send(devsim::pointingFrame(1, 1));
   ASSERT_TRUE(waitUntil([&] { return dotShown(); }));
 
   // The device says goodbye with pointing on: the dot stays.

@@ -35,13 +35,6 @@ namespace {
 
 using Shot = testsupport::CursorShot;
 
-devsim::Frame pointing(double on, double counter) {
-  devsim::DataFrame data;
-  data.pointing = on;
-  data.frameCounter = counter;
-  return data.frame();
-}
-
 class ProgramCursor : public ::testing::Test {
 protected:
   // Where the pointer is put to read the cursor: over another program's
@@ -126,10 +119,10 @@ TEST_F(ProgramCursor, DotWhilePointingIsOnAndTheArrowAfterExit) {
   EXPECT_EQ(whereNot(isStandard), "") << "before any device";
 
   devsim::Device device = devsim::Device::connect(address, 9999);
-  EXPECT_TRUE(sendUntil(device, pointing(0, 1), isStandard)) << whereNot(isStandard);
-  EXPECT_TRUE(sendUntil(device, pointing(1, 2), isDot)) << "pointing on: " << whereNot(isDot) << program.out();
-  EXPECT_TRUE(sendUntil(device, pointing(0, 3), isStandard)) << "pointing off: " << whereNot(isStandard);
-  EXPECT_TRUE(sendUntil(device, pointing(1, 4), isDot)) << "on again: " << whereNot(isDot);
+  EXPECT_TRUE(sendUntil(device, devsim::pointingFrame(0, 1), isStandard)) << whereNot(isStandard);
+  EXPECT_TRUE(sendUntil(device, devsim::pointingFrame(1, 2), isDot)) << "pointing on: " << whereNot(isDot) << program.out();
+  EXPECT_TRUE(sendUntil(device, devsim::pointingFrame(0, 3), isStandard)) << "pointing off: " << whereNot(isStandard);
+  EXPECT_TRUE(sendUntil(device, devsim::pointingFrame(1, 4), isDot)) << "on again: " << whereNot(isDot);
 
   // Closed with pointing on and the device still connected.
   const auto window = testsupport::findWindowByTitle("Brightmote");
