@@ -1,5 +1,5 @@
 #include "platform/File.h"
-#include "platform/SystemError.h"
+#include "tests/support/ErrnoOf.h"
 #include "tests/support/ForkedChild.h"
 #include "tests/support/ScratchDir.h"
 
@@ -26,6 +26,8 @@
 
 namespace brightmote::platform {
 
+using testsupport::errnoOf;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -38,16 +40,6 @@ std::string contentOf(const fs::path& path) {
 }
 
 void put(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
-
-// The errno of the SystemError that `step` throws; 0 when it throws none.
-int errorOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const SystemError& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 fs::perms permissionsOf(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::all; }
 
@@ -109,7 +101,7 @@ TEST_F(Files, ReadSmallFileTakesOnlyARegularFileWithinTheCap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string content;
-    EXPECT_EQ(errorOf([&] { content = readSmallFile(at(c.name), c.cap); }), c.error);
+    EXPECT_EQ(errnoOf([&] { content = readSmallFile(at(c.name), c.cap); }), c.error);
     EXPECT_EQ(content, c.content);
   }
 }
@@ -183,7 +175,7 @@ TEST_F(Files, ReadAllAndWriteAllCarryEveryByteThroughInterruptions) {
 
   // A descriptor that can't be written is an error, not a silent loss.
   put(dir / "a", "a");
-  EXPECT_EQ(errorOf([&] { writeAll(openFile(at("a"), OpenFor::Reading).get(), "x"); }), EBADF);
+  EXPECT_EQ(errnoOf([&] { writeAll(openFile(at("a"), OpenFor::Reading).get(), "x"); }), EBADF);
 }
 
 TEST_F(Files, SomethingAtCountsAnythingEvenADanglingLink) {
@@ -273,7 +265,7 @@ TEST_F(Files, CreateFileNeverReplacesWhatIsThere) {
   fs::create_directory(dir / "folder");
   fs::create_symlink(dir / "nowhere", dir / "dangling");
   for (const char* name : {"new", "file", "folder", "dangling"}) {
-    EXPECT_EQ(errorOf([&] { createFile(at(name), "mine", 0644); }), EEXIST) << name;
+    EXPECT_EQ(errnoOf([&] { createFile(at(name), "mine", 0644); }), EEXIST) << name;
   }
   EXPECT_EQ(contentOf(dir / "new"), "fresh");
   EXPECT_EQ(contentOf(dir / "file"), "someone else's");

@@ -1,7 +1,7 @@
 #include "window/ServerSocket.h"
 
 #include "link/DeviceFrame.h"
-#include "platform/SystemError.h"
+#include "tests/support/ErrnoOf.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <functional>
 #include <thread>
 
 namespace brightmote {
 
+using testsupport::errnoOf;
+
 using platform::Socket;
-using platform::SystemError;
 
 namespace {
 
@@ -24,15 +24,6 @@ std::uint16_t freePort(const std::string& address) {
   Socket probe = Socket::tcp4();
   probe.bind(address, 0);
   return probe.localAddress().port;
-}
-
-int errorOf(const std::function<void()>& step) {
-  try {
-    step();
-  } catch (const SystemError& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 // Serves one connection and closes it from the server's side first, which
@@ -69,7 +60,7 @@ TEST(ServerSocket, SecondListenerOnSamePortIsRefused) {
   first.listen(kBacklog);
 
   Socket second = newListeningSocket();
-  EXPECT_EQ(errorOf([&] { second.bind("127.0.0.1", port); }), EADDRINUSE);
+  EXPECT_EQ(errnoOf([&] { second.bind("127.0.0.1", port); }), EADDRINUSE);
 }
 
 TEST(ServerSocket, RebindsAtOnceAfterServedConnection) {
@@ -87,7 +78,7 @@ TEST(ServerSocket, PlainSocketCannotRebindDuringTimeWait) {
   serveOneConnection("127.0.0.1", port, Socket::tcp4());
 
   Socket again = Socket::tcp4();
-  EXPECT_EQ(errorOf([&] { again.bind("127.0.0.1", port); }), EADDRINUSE);
+  EXPECT_EQ(errnoOf([&] { again.bind("127.0.0.1", port); }), EADDRINUSE);
 }
 
 // Bound to one address, the socket refuses a device that dials another
@@ -99,7 +90,7 @@ TEST(ServerSocket, RefusesConnectionsToOtherAddresses) {
   listener.listen(kBacklog);
 
   Socket wrong = Socket::tcp4();
-  EXPECT_EQ(errorOf([&] { wrong.connect("127.0.0.1", port); }), ECONNREFUSED);
+  EXPECT_EQ(errnoOf([&] { wrong.connect("127.0.0.1", port); }), ECONNREFUSED);
 
   Socket right = Socket::tcp4();
   ASSERT_NO_THROW(right.connect("127.0.0.2", port));
