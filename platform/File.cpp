@@ -36,6 +36,18 @@ void renameNoReplace(const std::string& from, const std::string& to) {
   ::unlink(from.c_str());
 }
 
+// A rename or a link changes the folder, not the file: until the folder is
+// on disk too, a power cut can bring back the old name, or lose a new one.
+// A folder we can't open, or whose file system can't flush folders, is
+// left as it is.
+void flushFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return;
+  if (::fsync(dir.get()) != 0 && errno != EINVAL) throw SystemError::fromErrno();
+}
+
 }  // namespace
 
 FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -139,12 +151,14 @@ void PendingFile::replace() {
   flush();
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) throw SystemError::fromErrno();
   placed_ = true;
+  flushFolderOf(path_);
 }
 
 void PendingFile::create() {
   flush();
   renameNoReplace(temporary_, path_);
   placed_ = true;
+  flushFolderOf(path_);
 }
 
 void replaceFile(const std::string& path, std::string_view bytes, unsigned permissions) {

@@ -75,10 +75,13 @@ public:
   void write(std::string_view bytes);
   // Flushes the file to disk and renames it over `path`. A file there is
   // replaced whole and keeps its permissions; a symbolic link there is
-  // replaced, never followed.
+  // replaced, never followed. The folder is flushed after the rename, so
+  // the name too is on disk when this returns (where the folder's file
+  // system can flush folders at all).
   void replace();
   // Flushes the file to disk and names it `path` only when nothing is
   // there: fails with EEXIST otherwise, leaving what is there untouched.
+  // The folder is flushed as for replace().
   void create();
 
 private:
