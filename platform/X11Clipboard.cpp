@@ -85,6 +85,10 @@ void Clipboard::setText(const std::string& utf8) {
   // The owner thread answers within its own 0.5 s limit; the extra margin
   // only guards against a server that stopped answering altogether.
   if (!done_.wait_for(lock, std::chrono::seconds(3), [&] { return answered_ == id; })) {
+    // Served later, the text would replace whatever the user has copied
+    // since: a request nobody waits for any more is dropped.
+    givenUp_ = id;
+    if (request_ && request_->id == id) request_.reset();
     throw std::runtime_error("Error calling OpenClipboard (the X server does not answer)");
   }
   if (failure_) throw std::runtime_error("Error calling OpenClipboard (" + *failure_ + ")");
@@ -92,27 +96,34 @@ void Clipboard::setText(const std::string& utf8) {
 
 void Clipboard::run() {
   for (;;) {
+    std::optional<Request> request;
     {
       std::lock_guard lock(mutex_);
       if (stop_) return;
+      request = std::exchange(request_, std::nullopt);
     }
-    handlePending();
+    if (request) {
+      serve(*request);
+      continue;
+    }
+    // Nothing pending when last looked, under the lock: a request or the
+    // stop that comes after that writes a wake-up, which this wait sees.
+    // The waits inside serve() empty the pipe too, so this look is taken
+    // again before every wait without a time limit.
     waitAndHandle(-1);
   }
 }
 
-void Clipboard::handlePending() {
-  std::optional<Request> request;
-  {
-    std::lock_guard lock(mutex_);
-    request = std::exchange(request_, std::nullopt);
-  }
-  if (!request) return;
+void Clipboard::serve(const Request& request) {
   if (beforeServing_) beforeServing_();
-  auto failure = acquire(request->text);
   {
     std::lock_guard lock(mutex_);
-    answered_ = request->id;
+    if (request.id <= givenUp_) return;
+  }
+  auto failure = acquire(request.text);
+  {
+    std::lock_guard lock(mutex_);
+    answered_ = request.id;
     failure_ = std::move(failure);
   }
   done_.notify_all();

@@ -30,8 +30,9 @@ public:
   // Makes `utf8` the clipboard's text and returns once the owner window is
   // the confirmed owner. Ownership is retried every 10 ms for up to 0.5 s;
   // then throws std::runtime_error("Error calling OpenClipboard (reason)"),
-  // and so does a call the owner thread has not answered within 3 s.
-  // Safe from any thread; one call at a time is served.
+  // and so does a call the owner thread has not answered within 3 s; such
+  // a request is dropped, never served later. Safe from any thread; one
+  // call at a time is served.
   void setText(const std::string& utf8);
 
 private:
@@ -41,7 +42,9 @@ private:
   };
 
   void run();
-  void handlePending();
+  // Makes the request's text the clipboard's and answers it, unless its
+  // caller has given up on it meanwhile.
+  void serve(const Request& request);
   // Why the text could not be made the clipboard's; nothing on success.
   std::optional<std::string> acquire(const std::string& text);
   std::optional<Time> serverTime(std::int64_t deadlineMs);
@@ -73,6 +76,7 @@ private:
   std::uint64_t requested_ = 0;
   std::uint64_t answered_ = 0;
   std::optional<std::string> failure_;  // of request `answered_`
+  std::uint64_t givenUp_ = 0;           // the last request whose caller stopped waiting
   bool stop_ = false;
 
   std::thread thread_;  // last: starts once everything above exists
