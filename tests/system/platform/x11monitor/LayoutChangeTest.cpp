@@ -128,10 +128,24 @@ TEST_F(ProjectorPluggedIn, TheDeviceFollowsThePrimaryDisplayOnThisConnectionAndT
   for (const char* connection : {"the connection served during the change", "the next connection"}) {
     SCOPED_TRACE(connection);
     ASSERT_TRUE(centreLandsAt(centre));
-    // The projector's top-left corner refuses keys; the laptop's doesn't.
-    EXPECT_THAT(viewKeyAt(0, 0, {683, 0}, centre), IsEmpty());
-    EXPECT_THAT(viewKeyAt(-683, 0, {0, 0}, centre),
-                ElementsAre("down Alt_L", "down w +alt", "up w +alt", "up Alt_L +alt"));
+    const struct {
+      int x, y;
+      RootPoint root;
+      bool refused;
+    } keys[] = {
+        {0, 0, {683, 0}, true},         // the projector's top-left corner
+        {682, 767, {1365, 767}, true},  // its bottom-right one: the corner rule has its new size
+        {-683, 0, {0, 0}, false},       // the laptop's top-left corner
+    };
+    for (const auto& k : keys) {
+      SCOPED_TRACE(testing::Message() << "at " << k.root.first << "," << k.root.second);
+      const Events events = viewKeyAt(k.x, k.y, k.root, centre);
+      if (k.refused) {
+        EXPECT_THAT(events, IsEmpty());
+      } else {
+        EXPECT_THAT(events, ElementsAre("down Alt_L", "down w +alt", "up w +alt", "up Alt_L +alt"));
+      }
+    }
     reconnect();
   }
 
