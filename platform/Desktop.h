@@ -39,7 +39,9 @@ public:
 
   // Pointer positions are in desktop pixels with the origin at the
   // primary display's top-left corner: a display left of it or above it
-  // has negative coordinates.
+  // has negative coordinates. Displays come and go while the program runs
+  // (a projector plugged in, another display made primary): what these
+  // calls answer may be up to about a second behind such a change.
   //
   // The pointer position; (0, 0) when it can't be read. Called from the
   // connection thread.
@@ -59,7 +61,8 @@ public:
   // the layout has no key for it. Taken once at start for 32..127 and
   // constant afterwards; safe from any thread.
   virtual std::uint16_t vkKeyScan(char c) const = 0;
-  // The primary display's size in pixels, measured once at start.
+  // The primary display's size in pixels, as the desktop's layout is now
+  // (see the pointer positions above). Safe from any thread.
   virtual Size screenSize() const = 0;
 
   // Puts a UTF-8 text on the clipboard as the desktop's Unicode text and

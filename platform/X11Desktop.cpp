@@ -39,9 +39,7 @@ struct X11Desktop::Impl {
       : display(openInputDisplay()),
         trap(display.get()),
         root(DefaultRootWindow(display.get())),
-        rootSize{DisplayWidth(display.get(), DefaultScreen(display.get())),
-                 DisplayHeight(display.get(), DefaultScreen(display.get()))},
-        primary(x11::primaryArea(display.get())),
+        layout(display.get()),
         keymap(display.get()) {}
 
   // The server keeps a fake press after its client has gone: a Shift or a
@@ -68,9 +66,10 @@ struct X11Desktop::Impl {
   x11::DisplayPtr display;
   x11::ErrorTrap trap;
   Window root;
-  Size rootSize;
-  // Device coordinates count from this area's top-left corner.
-  x11::Area primary;
+  // Device coordinates count from the primary display's top-left corner.
+  // The presenter may plug in a projector, or make another display
+  // primary, at any time.
+  x11::MonitorLayout layout;
   x11::Keymap keymap;
   std::bitset<8> buttonsHeld;  // by X button number: pressed here, not yet released
   x11::Clipboard clipboard;
@@ -84,6 +83,7 @@ void X11Desktop::declareDpiAware() {}
 
 Point X11Desktop::cursorPos() {
   std::lock_guard lock(impl_->mutex);
+  const x11::Area primary = impl_->layout.current().primary;
   Window root = 0;
   Window child = 0;
   int x = 0;
@@ -94,11 +94,12 @@ Point X11Desktop::cursorPos() {
   if (!XQueryPointer(impl_->display.get(), impl_->root, &root, &child, &x, &y, &winX, &winY, &mask)) {
     return {};  // the pointer is on another screen
   }
-  return {x - impl_->primary.origin.x, y - impl_->primary.origin.y};
+  return {x - primary.origin.x, y - primary.origin.y};
 }
 
 void X11Desktop::setCursorPos(int x, int y) {
   std::lock_guard lock(impl_->mutex);
+  const x11::Layout& layout = impl_->layout.current();
   // The server keeps the pointer on the screen anyway, but the protocol
   // carries 16-bit coordinates: confine first, so that a far target stops
   // at the edge instead of wrapping around. The screen is the whole root
@@ -106,8 +107,8 @@ void X11Desktop::setCursorPos(int x, int y) {
   const auto onRoot = [](int at, int origin, int extent) {
     return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{at} + origin, 0, extent - 1));
   };
-  const int cx = onRoot(x, impl_->primary.origin.x, impl_->rootSize.width);
-  const int cy = onRoot(y, impl_->primary.origin.y, impl_->rootSize.height);
+  const int cx = onRoot(x, layout.primary.origin.x, layout.root.width);
+  const int cy = onRoot(y, layout.primary.origin.y, layout.root.height);
   XWarpPointer(impl_->display.get(), None, impl_->root, 0, 0, 0, 0, cx, cy);
   XFlush(impl_->display.get());
 }
@@ -131,7 +132,10 @@ void X11Desktop::keyEvent(std::uint8_t virtualKey, bool up) {
 
 std::uint16_t X11Desktop::vkKeyScan(char c) const { return impl_->keymap.vkKeyScan(c); }
 
-Size X11Desktop::screenSize() const { return impl_->primary.size; }
+Size X11Desktop::screenSize() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->layout.current().primary.size;
+}
 
 void X11Desktop::setClipboardText(const std::string& utf8) { impl_->clipboard.setText(utf8); }
 

@@ -2,7 +2,7 @@
 // The real desktop: an X server reached through Xlib, XTest (pointer,
 // buttons, keys), a clipboard owner on its own connection, XFixes and
 // Xcursor (the system arrow cursor) and RandR (where the primary display
-// is: the pointer's coordinates count from its top-left corner).
+// is now: the pointer's coordinates count from its top-left corner).
 #include "platform/Desktop.h"
 
 #include <memory>
@@ -11,9 +11,15 @@ namespace brightmote::platform {
 
 class X11Desktop final : public Desktop {
 public:
-  // Connects to the display named by DISPLAY and reads the keymap and the
-  // primary display's place and size once. Throws std::runtime_error
-  // when there is no X server.
+  // Connects to the display named by DISPLAY and reads the keymap once.
+  // The primary display's place and size and the screen's size are read
+  // here and followed afterwards: RandR's notifications of outputs, CRTCs
+  // and the screen's size are taken as they come, and the monitors are
+  // read again once a second while the pointer is in use, since setting
+  // or deleting a monitor sends no notification. So the pointer's
+  // coordinates, the placement's confinement and screenSize() lag behind
+  // a change by about a second at most. Throws std::runtime_error when
+  // there is no X server.
   X11Desktop();
   // Releases every key and button pressed through it and not released yet,
   // then gives the borrowed keycodes back. Whatever injects through it

@@ -31,7 +31,7 @@ struct DataFrame {
   double touch = 0;
   double keyGroup = 0;
   double keyCode = 0;
-  std::string text;  // raw bytes, at most kMaxTextBytes; empty leaves the text block zero
+  std::string text{};  // raw bytes, at most kMaxTextBytes; empty leaves the text block zero
   double textCounter = 0;
   double frameCounter = 0;
 

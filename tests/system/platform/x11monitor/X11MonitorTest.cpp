@@ -4,18 +4,14 @@
 // follow it, while the pointer still reaches both monitors.
 #include "platform/X11Desktop.h"
 #include "tests/support/ControllerRig.h"
-#include "tests/support/Xvfb.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool) would break the headers above.
 #include "tests/support/Observer.h"
+#include "tests/system/platform/x11monitor/Monitors.h"
 
-#include <X11/extensions/Xrandr.h>
-
-#include <cstdlib>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -24,45 +20,15 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testsupport::deleteMonitor;
+using testsupport::kScreenHeight;
+using testsupport::kScreenWidth;
+using testsupport::setMonitor;
 using Events = std::vector<std::string>;
-
-constexpr int kScreenWidth = 1366;
-constexpr int kScreenHeight = 768;
-
-// One server for the program, twice 683 pixels wide, so that the two
-// monitors fill it side by side.
-void startServer() {
-  static const auto server = [] {
-    auto s = std::make_unique<testsupport::XvfbServer>(kScreenWidth, kScreenHeight);
-    ::setenv("DISPLAY", s->display().c_str(), 1);
-    return s;
-  }();
-}
-
-// A monitor of RandR 1.5 that no output backs, as
-// `xrandr --setmonitor NAME 683/180x768/200+X+0 none` makes it.
-void setMonitor(Display* dpy, const char* name, bool primary, int x) {
-  std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> monitor(XRRAllocateMonitor(dpy, 0), XRRFreeMonitors);
-  monitor->name = XInternAtom(dpy, name, False);
-  monitor->primary = primary ? True : False;
-  monitor->x = x;
-  monitor->y = 0;
-  monitor->width = 683;
-  monitor->height = 768;
-  monitor->mwidth = 180;
-  monitor->mheight = 200;
-  XRRSetMonitor(dpy, DefaultRootWindow(dpy), monitor.get());
-  XSync(dpy, False);
-}
-
-void deleteMonitor(Display* dpy, const char* name) {
-  XRRDeleteMonitor(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, name, False));
-  XSync(dpy, False);
-}
 
 class X11MonitorTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() { startServer(); }
+  static void SetUpTestSuite() { testsupport::startMonitorServer(); }
 
   // The monitors are in place before the desktop reads them.
   explicit X11MonitorTest(bool primaryOnTheRight = true) {
