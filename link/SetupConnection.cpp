@@ -171,7 +171,7 @@ void Setup::update() {
       printAndLog(*this, "Checking connection with : " + addressText(address));
 
       bool Stop = false;
-      bool released = false;  // since the last data frame
+      bool released = false;  // what the device held was let go after its last data frame
       while (!Stop) {
         const std::optional<DeviceFrame> aData = processa(clientsocket, Ndata);
         // The connection stays served until the silence drop, but what the

@@ -54,9 +54,8 @@ public:
   // flag never set). Connection thread.
   virtual void keyEvent(std::uint8_t virtualKey, bool up) = 0;
   // Releases every key and button pressed through this desktop and not
-  // released yet, once each, at once: no corner check, no pause. For the
-  // end of a device's connection, when no release code can come any more.
-  // Connection thread.
+  // released yet, once each. For the end of a device's connection, when no
+  // release code can come any more. Connection thread.
   virtual void releaseHeld() = 0;
 
   // VkKeyScanA for a character: low byte the virtual-key code, high byte
