@@ -154,6 +154,10 @@ private:
   // (not finite, or beyond 32-bit pixels), so the console says so once per
   // run rather than at frame rate. Connection thread only.
   bool targetUnplaced_ = false;
+  // Set by processa when its receive found the stream ended or the
+  // connection failed: no release code can come from the device any more.
+  // Connection thread only.
+  bool streamEnded_ = false;
 };
 
 }  // namespace brightmote

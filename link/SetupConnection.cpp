@@ -87,6 +87,19 @@ void handleDataFrame(Setup& setup, const DeviceFrame& aData) {
   });
 }
 
+// Lets go of every key and button the device still holds down, as its
+// release codes would, once it can send none: at the end of its connection,
+// or already when its stream has ended. Left down, the X server would
+// repeat a held key for as long as the program runs, and the pairing flag
+// would swallow the next connection's first press.
+void releaseDeviceInput(Setup& setup) {
+  setup.desktop.releaseHeld();
+  setup.codePressedL = false;
+  setup.codePressedR = false;
+  if (setup.Done) setup.genralB.set(std::string());
+  setup.Done = false;
+}
+
 // Sends the probe reply. True when it went out; a failure is printed and
 // logged and the connection goes on.
 bool sendProbeReply(Setup& setup, platform::Socket& clientsocket) {
@@ -158,12 +171,20 @@ void Setup::update() {
       printAndLog(*this, "Checking connection with : " + addressText(address));
 
       bool Stop = false;
+      bool released = false;  // what the device held was let go after its last data frame
       while (!Stop) {
         const std::optional<DeviceFrame> aData = processa(clientsocket, Ndata);
+        // The connection stays served until the silence drop, but what the
+        // device holds is let go now.
+        if (streamEnded_ && !released) {
+          releaseDeviceInput(*this);
+          released = true;
+        }
 
         if (Values(aData)) {
           Connection = true;
           timerOn = false;
+          released = false;
           handleDataFrame(*this, *aData);
         } else if (connTest(aData)) {
           Connection = false;
@@ -204,6 +225,7 @@ void Setup::update() {
       }
 
       Connection = false;
+      if (!released) releaseDeviceInput(*this);  // before the refresh, so it shows no key
       if (!endTask) refreshStatus(*this);
       clientsocket.close();
     }
@@ -213,6 +235,7 @@ void Setup::update() {
     // program.
     platform::println(std::string("Connection thread stopped: ") + error.what());
     refreshApp = false;
+    releaseDeviceInput(*this);
   }
 
   checkThreads();

@@ -15,6 +15,8 @@ namespace brightmote {
 std::optional<DeviceFrame> Setup::processa(platform::Socket& ct, int ndata) {
   std::vector<std::byte> buffer(static_cast<std::size_t>(ndata) * kValueBytes);
   const platform::RecvResult result = ct.recv(buffer);
+  streamEnded_ = result.kind == platform::RecvResult::Kind::Error ||
+                 (result.kind == platform::RecvResult::Kind::Data && result.size == 0 && !buffer.empty());
   if (result.kind == platform::RecvResult::Kind::Error) {
     platform::println(result.error);
     if (app) {

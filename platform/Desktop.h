@@ -55,6 +55,10 @@ public:
   // One key event for a Windows virtual-key code (scan code 0, extended
   // flag never set). Connection thread.
   virtual void keyEvent(std::uint8_t virtualKey, bool up) = 0;
+  // Releases every key and button pressed through this desktop and not
+  // released yet, once each. For the end of a device's connection, when no
+  // release code can come any more. Connection thread.
+  virtual void releaseHeld() = 0;
 
   // VkKeyScanA for a character: low byte the virtual-key code, high byte
   // the modifiers the layout needs (1 Shift, 2 Ctrl, 4 Alt); 0xFFFF when

@@ -48,6 +48,13 @@ struct X11Desktop::Impl {
   // the key that goes up.
   ~Impl() {
     std::lock_guard lock(mutex);
+    releaseHeld();
+    keymap.returnBorrowed();
+    XSync(display.get(), False);
+  }
+
+  // With `mutex` held.
+  void releaseHeld() {
     for (const KeyCode keycode : keymap.heldKeys()) {
       XTestFakeKeyEvent(display.get(), keycode, False, CurrentTime);
       keymap.noteKeyState(keycode, false);
@@ -56,8 +63,6 @@ struct X11Desktop::Impl {
       if (buttonsHeld[button]) XTestFakeButtonEvent(display.get(), button, False, CurrentTime);
     }
     buttonsHeld.reset();
-    keymap.returnBorrowed();
-    XSync(display.get(), False);
   }
 
   // Every request on `display` is made under this lock: the connection
@@ -127,6 +132,12 @@ void X11Desktop::keyEvent(std::uint8_t virtualKey, bool up) {
   if (!keycode) return;  // no key sends this code here
   XTestFakeKeyEvent(impl_->display.get(), *keycode, up ? False : True, CurrentTime);
   impl_->keymap.noteKeyState(*keycode, !up);
+  XFlush(impl_->display.get());
+}
+
+void X11Desktop::releaseHeld() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->releaseHeld();
   XFlush(impl_->display.get());
 }
 

@@ -33,6 +33,7 @@ public:
   void setCursorPos(int x, int y) override;
   void mouseButton(MouseButton button, bool down) override;
   void keyEvent(std::uint8_t virtualKey, bool up) override;
+  void releaseHeld() override;
   std::uint16_t vkKeyScan(char c) const override;
   Size screenSize() const override;
   void setClipboardText(const std::string& utf8) override;

@@ -70,12 +70,36 @@ void FakeDesktop::setCursorPos(int x, int y) {
 }
 
 void FakeDesktop::mouseButton(platform::MouseButton button, bool down) {
-  record(std::string("button ") + (button == platform::MouseButton::Left ? "left" : "right") +
-         (down ? " down" : " up"));
+  std::lock_guard lock(mutex_);
+  recordButton(button, down);
 }
 
 void FakeDesktop::keyEvent(std::uint8_t virtualKey, bool up) {
-  record("key " + hex(virtualKey) + (up ? " up" : " down"));
+  std::lock_guard lock(mutex_);
+  recordKey(virtualKey, up);
+}
+
+void FakeDesktop::releaseHeld() {
+  std::lock_guard lock(mutex_);
+  calls_.push_back("release held");
+  for (std::size_t code = 0; code < keysDown_.size(); ++code) {
+    if (keysDown_[code]) recordKey(static_cast<std::uint8_t>(code), true);
+  }
+  if (leftDown_) recordButton(platform::MouseButton::Left, false);
+  if (rightDown_) recordButton(platform::MouseButton::Right, false);
+}
+
+// With mutex_ held.
+void FakeDesktop::recordButton(platform::MouseButton button, bool down) {
+  const bool left = button == platform::MouseButton::Left;
+  (left ? leftDown_ : rightDown_) = down;
+  calls_.push_back(std::string("button ") + (left ? "left" : "right") + (down ? " down" : " up"));
+}
+
+// With mutex_ held.
+void FakeDesktop::recordKey(std::uint8_t virtualKey, bool up) {
+  keysDown_[virtualKey] = !up;
+  calls_.push_back("key " + hex(virtualKey) + (up ? " up" : " down"));
 }
 
 std::uint16_t FakeDesktop::vkKeyScan(char c) const {

@@ -5,6 +5,7 @@
 #include "platform/Desktop.h"
 
 #include <array>
+#include <bitset>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ class FakeDesktop final : public platform::Desktop {
 public:
   // One recorded call, as text, e.g. "move 10 20", "button left down",
   // "key 0x12 down", "key 0x12 up", "clipboard Hi", "cursor load <path>",
-  // "cursor set 32512", "cursor reload", "dpi".
+  // "cursor set 32512", "cursor reload", "dpi". releaseHeld() records
+  // "release held", then an up call for each key and button still down
+  // (keys by code, then left, then right).
   using Calls = std::vector<std::string>;
 
   FakeDesktop();
@@ -25,6 +28,7 @@ public:
   void setCursorPos(int x, int y) override;
   void mouseButton(platform::MouseButton button, bool down) override;
   void keyEvent(std::uint8_t virtualKey, bool up) override;
+  void releaseHeld() override;
   std::uint16_t vkKeyScan(char c) const override;
   platform::Size screenSize() const override;
   void setClipboardText(const std::string& utf8) override;
@@ -48,6 +52,8 @@ public:
 
 private:
   void record(std::string call);
+  void recordButton(platform::MouseButton button, bool down);
+  void recordKey(std::uint8_t virtualKey, bool up);
 
   mutable std::mutex mutex_;
   Calls calls_;
@@ -57,6 +63,9 @@ private:
   int clipboardFailures_ = 0;
   int cursorLoadable_ = -1;  // -1: by file existence
   std::array<std::uint16_t, 128> vk_{};
+  std::bitset<256> keysDown_;  // by virtual-key code
+  bool leftDown_ = false;
+  bool rightDown_ = false;
 };
 
 }  // namespace brightmote::fakes

@@ -57,7 +57,8 @@ protected:
   }
   // Everything sent before it has been handled once the marker arrives:
   // the server serves one connection in order.
-  Events eventsUntilMarker() { return observer.eventsUntilMarker(*desktop); }
+  Events eventsUntilMarker(platform::Desktop& through) { return observer.eventsUntilMarker(through); }
+  Events eventsUntilMarker() { return eventsUntilMarker(*desktop); }
   std::pair<int, int> pointer() {
     desktop->cursorPos();  // a round trip: earlier requests are done
     return observer.pointer();
@@ -318,30 +319,55 @@ TEST_F(X11InputTest, KeysymWithoutKeycodeIsSentThroughABorrowedKeycode) {
   EXPECT_EQ(XKeysymToKeycode(dpy, XK_F7), f7);
 }
 
-TEST_F(X11InputTest, ADesktopThatGoesAwayLetsGoOfWhatItStillHolds) {
+// A desktop lets go of what it still holds when asked to (a device's
+// connection ended) and when it goes away (the program ends).
+TEST_F(X11InputTest, WhatADesktopStillHoldsIsLetGoOnce) {
   const KeysymTakenOut noF7(observer.display(), XK_F7);  // F7 goes through a borrowed keycode
   ASSERT_NE(noF7.keycode(), 0);
-  {
-    platform::X11Desktop fresh;
-    fresh.keyEvent(0x10, false);  // Shift
-    fresh.keyEvent(0x41, false);  // A
-    fresh.keyEvent(0x76, false);  // F7
-    fresh.keyEvent(0x11, false);  // Ctrl, released again below
-    fresh.keyEvent(0x11, true);
-    fresh.mouseButton(platform::MouseButton::Left, true);
-    fresh.mouseButton(platform::MouseButton::Right, true);
-    fresh.mouseButton(platform::MouseButton::Right, false);
-    fresh.cursorPos();  // a round trip: the events above are done
+  const struct {
+    const char* way;
+    bool destroyed;
+  } ways[] = {{"released", false}, {"destroyed", true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    std::optional<platform::X11Desktop> fresh;
+    fresh.emplace();
+    fresh->keyEvent(0x10, false);  // Shift
+    fresh->keyEvent(0x41, false);  // A
+    fresh->keyEvent(0x76, false);  // F7
+    fresh->keyEvent(0x11, false);  // Ctrl, released again below
+    fresh->keyEvent(0x11, true);
+    fresh->mouseButton(platform::MouseButton::Left, true);
+    fresh->mouseButton(platform::MouseButton::Right, true);
+    fresh->mouseButton(platform::MouseButton::Right, false);
+    fresh->cursorPos();  // a round trip: the events above are done
     const testsupport::HeldInput held = testsupport::heldInput();
     EXPECT_THAT(held.keys, UnorderedElementsAre("Shift_L", "a", "F7"));
     EXPECT_EQ(held.buttons, static_cast<unsigned>(Button1Mask));
+
+    if (way.destroyed) {
+      fresh.reset();
+    } else {
+      fresh->releaseHeld();
+    }
+    // The marker goes through the desktop that let go, so it comes after
+    // what it sent; a destroyed one has synced with the server already.
+    const Events events = eventsUntilMarker(way.destroyed ? *desktop : *fresh);
+    EXPECT_EQ(testsupport::heldInput(), testsupport::HeldInput{});
+    // Each held item goes up once, and nothing that was up already.
+    EXPECT_EQ(std::count(events.begin(), events.end(), "release 1"), 1) << ::testing::PrintToString(events);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "release 3"), 1);
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("up Control_L"); }), 1);
+    if (way.destroyed) continue;
+
+    // Still in service: the borrowed key went up as F7, a second call
+    // finds nothing held, and keys go on working.
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("up F7"); }), 1);
+    fresh->releaseHeld();
+    fresh->keyEvent(0x76, false);
+    fresh->keyEvent(0x76, true);
+    EXPECT_THAT(eventsUntilMarker(*fresh), ElementsAre("down F7", "up F7"));
   }
-  EXPECT_EQ(testsupport::heldInput(), testsupport::HeldInput{});
-  // Each held item goes up once, and nothing that was up already.
-  const Events events = eventsUntilMarker();
-  EXPECT_EQ(std::count(events.begin(), events.end(), "release 1"), 1) << ::testing::PrintToString(events);
-  EXPECT_EQ(std::count(events.begin(), events.end(), "release 3"), 1);
-  EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const std::string& e) { return e.starts_with("up Control_L"); }), 1);
 }
 
 }  // namespace

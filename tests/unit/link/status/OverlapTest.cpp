@@ -38,6 +38,7 @@ public:
   void setCursorPos(int x, int y) override { inner_.setCursorPos(x, y); }
   void mouseButton(platform::MouseButton b, bool down) override { inner_.mouseButton(b, down); }
   void keyEvent(std::uint8_t vk, bool up) override { inner_.keyEvent(vk, up); }
+  void releaseHeld() override { inner_.releaseHeld(); }
   std::uint16_t vkKeyScan(char c) const override { return inner_.vkKeyScan(c); }
   platform::Size screenSize() const override { return inner_.screenSize(); }
   void setClipboardText(const std::string& text) override { inner_.setClipboardText(text); }
