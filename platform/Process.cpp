@@ -32,8 +32,8 @@ std::string ownFolder() {
 }
 
 // A child starts as from a shell: no signal held back, every one at its
-// default action. Ours hold the end signals back for the UI thread to read
-// and ignore SIGPIPE, and exec would hand both down: a firewall command
+// default action. Ours hold the end signals back for the thread that takes
+// them and ignore SIGPIPE, and exec would hand both down: a firewall command
 // that Ctrl-C can't stop, or that never learns its console is gone.
 class SpawnAttributes {
 public:

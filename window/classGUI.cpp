@@ -43,7 +43,11 @@ int main() {
     holdEndSignals();
     ignoreBrokenPipes();
     pointTkAtItsLibraries();
-    // Destroyed last: it releases whatever the device still holds down.
+    // Outlives every exit step below, the desktop's release included, so
+    // that a second signal can end one that stalls.
+    SignalWatch signals;
+    // Destroyed last but the watch: it releases whatever the device still
+    // holds down.
     platform::X11Desktop desktop;
     desktop.declareDpiAware();
 
@@ -54,15 +58,13 @@ int main() {
     setup.app = &app;
     app.setup = &setup;
     ProgramEnd end(app, desktop);
-
-    int interrupted = 0;
-    const SignalWatch signals([&](int signal) {
-      interrupted = signal;
-      app.quit();
-    });
+    // After `end`: when an error leaves main, the exit steps have begun
+    // (and the window is no longer told) before `end` stops the threads.
+    const SignalWatch::Handover quitOnSignal = signals.handOver([&app] { app.quit(); });
 
     app.mainloop();
-    return interrupted != 0 ? end.interrupted(interrupted) : end.ordinary();
+    const int signal = signals.beginExit();
+    return signal != 0 ? end.interrupted(signal) : end.ordinary();
   } catch (const std::exception& error) {
     reportError(error);
     return 1;

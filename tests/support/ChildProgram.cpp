@@ -115,18 +115,20 @@ void ChildProgram::signal(int signal) {
 std::optional<int> ChildProgram::waitExit(std::chrono::milliseconds timeout) {
   if (status_) return status_;
   const auto end = std::chrono::steady_clock::now() + timeout;
-  while (std::chrono::steady_clock::now() <= end) {
+  // Looks at least once, so that a timeout of 0 asks whether it has ended.
+  for (;;) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      endedBy_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       // The readers end once the child's pipes close, so all output is in.
       outReader_.join();
       errReader_.join();
       return status_;
     }
+    if (std::chrono::steady_clock::now() > end) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return std::nullopt;
 }
 
 }  // namespace brightmote::testsupport

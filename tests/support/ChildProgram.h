@@ -32,14 +32,19 @@ public:
   bool waitForOutCount(const std::string& text, std::size_t count,
                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
   pid_t pid() const { return pid_; }
-  // Waits for the child to end; its exit status, or nothing on time-out.
   // Sends `signal` to the child.
   void signal(int signal);
+  // Waits for the child to end; its exit status, or nothing on time-out.
+  // A child ended by a signal shows as a shell shows it, 128 + the signal.
   std::optional<int> waitExit(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // The signal that ended the child once waitExit has seen it end; 0 when
+  // it exited by itself.
+  int endedBy() const { return endedBy_; }
 
 private:
   pid_t pid_ = -1;
   std::optional<int> status_;
+  int endedBy_ = 0;
   mutable std::mutex mutex_;
   std::string out_, err_;
   std::thread outReader_, errReader_;

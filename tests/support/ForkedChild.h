@@ -8,7 +8,8 @@
 namespace brightmote::testsupport {
 
 // Forks, runs `prepare` and then `body` in the child and returns what
-// `body` returns, or "error: " and the message of what either throws.
+// `body` returns, or "error: " and the message of what either throws. A
+// child that a signal ends adds "(the child was ended by signal N)".
 std::string runForked(const std::function<std::string()>& body, const std::function<void()>& prepare = {});
 
 // runForked in a process whose files may grow to `maxBytes` only, as on a

@@ -50,6 +50,8 @@ XvfbServer::XvfbServer(int width, int height) {
 
 XvfbServer::~XvfbServer() {
   if (pid_ > 0) {
+    // A stopped server would hold SIGTERM pending and the wait for ever.
+    ::kill(pid_, SIGCONT);
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
   }

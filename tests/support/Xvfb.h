@@ -17,6 +17,9 @@ public:
 
   // ":N", the value for DISPLAY.
   const std::string& display() const { return display_; }
+  // The server's process, for a test that stops it (SIGSTOP) to play an X
+  // server that no longer answers; the destructor resumes it before the end.
+  pid_t pid() const { return pid_; }
 
 private:
   pid_t pid_ = -1;

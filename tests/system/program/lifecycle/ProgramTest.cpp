@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <unistd.h>
@@ -213,6 +214,84 @@ TEST_F(Program, NothingTheDeviceHeldStaysDownAfterTheEnd) {
     ASSERT_EQ(program->waitExit(), way.status) << program->out() << program->err();
     EXPECT_EQ(testsupport::heldInput(), testsupport::HeldInput{});
   }
+}
+
+// An X server that stopped answering stalls the orderly end that the
+// first signal starts; the user's next Ctrl-C or kill must still end the
+// program, and by that very signal, as a shell reports it.
+TEST_F(Program, ASecondSignalEndsAStalledExitByItself) {
+  const struct {
+    int first, second;
+  } cases[] = {{SIGTERM, SIGTERM}, {SIGTERM, SIGINT}, {SIGINT, SIGINT}, {SIGHUP, SIGTERM}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.first)) + ", then " + ::strsignal(c.second));
+    // Its own server: this one is going to stop.
+    const testsupport::XvfbServer x;
+    std::string failure;
+    const auto program = testsupport::startServing(scratchFolder("stalled"), failure, "env DISPLAY=" + x.display());
+    ASSERT_TRUE(program) << failure;
+    devsim::Device device = devsim::Device::connect(testsupport::shownAddress(program->out()), 9999);
+    double counter = 0;
+    const auto stream = [&](std::chrono::milliseconds length) {
+      const auto until = std::chrono::steady_clock::now() + length;
+      while (std::chrono::steady_clock::now() < until) {
+        devsim::DataFrame moving;
+        moving.pointing = 1;
+        moving.rateX = 0.4;
+        moving.rateZ = -0.3;
+        moving.frameCounter = ++counter;
+        device.send(moving.frame());
+        std::this_thread::sleep_for(10ms);
+      }
+    };
+    stream(500ms);
+    ASSERT_EQ(::kill(x.pid(), SIGSTOP), 0);
+    stream(300ms);
+    program->signal(c.first);
+    std::this_thread::sleep_for(1s);
+    ASSERT_FALSE(program->waitExit(0ms)) << "the end did not stall\n" << program->out() << program->err();
+
+    program->signal(c.second);
+    // Far more than the program needs: only a program that stays is a failure.
+    ASSERT_TRUE(program->waitExit(5s)) << program->out() << program->err();
+    // Whether "Interrupted: " came first depends on where the UI thread got stuck.
+    EXPECT_EQ(program->endedBy(), c.second) << program->err();
+  }
+}
+
+// The window closed, the X server stops answering while the exit steps
+// run: the first signal already ends the program, by itself.
+TEST_F(Program, ASignalEndsAnExitThatStallsAfterTheWindowClosed) {
+  const testsupport::XvfbServer x;
+  // The window is looked for and closed on that server.
+  const std::string shared = ::getenv("DISPLAY");
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  struct Restore {
+    std::string display;
+    ~Restore() { ::setenv("DISPLAY", display.c_str(), 1); }
+  } restore{shared};
+  ChildProgram program(scratchFolder("closed"));
+  ASSERT_TRUE(program.waitForOut("waiting for Connection\n")) << program.out() << program.err();
+  const auto window = waitForWindow();
+  ASSERT_TRUE(window);
+  // The server start goes on to the QR code after the connection thread
+  // has started: the UI thread must be back in the event loop, where it
+  // waits for nothing from the X server.
+  std::this_thread::sleep_for(1s);
+  // The close is on its way to the program before the server stops, and
+  // the program takes it only after that.
+  ASSERT_EQ(::kill(program.pid(), SIGSTOP), 0);
+  testsupport::sendDeleteWindow(*window);
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(::kill(x.pid(), SIGSTOP), 0);
+  ASSERT_EQ(::kill(program.pid(), SIGCONT), 0);
+  ASSERT_TRUE(program.waitForOut("destroyed\n", 5s)) << program.out() << program.err();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_FALSE(program.waitExit(0ms)) << "the end did not stall\n" << program.out() << program.err();
+
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.waitExit(5s)) << program.out() << program.err();
+  EXPECT_EQ(program.endedBy(), SIGTERM) << program.err();
 }
 
 TEST_F(Program, AConsoleThatClosesCostsItsLinesButNotTheService) {
