@@ -7,6 +7,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/PortLock.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
 
@@ -270,13 +271,16 @@ TEST_F(Program, ASignalEndsAnExitThatStallsAfterTheWindowClosed) {
     std::string display;
     ~Restore() { ::setenv("DISPLAY", display.c_str(), 1); }
   } restore{shared};
-  ChildProgram program(scratchFolder("closed"));
+  const fs::path folder = scratchFolder("closed");
+  ChildProgram program(folder);
   ASSERT_TRUE(program.waitForOut("waiting for Connection\n")) << program.out() << program.err();
   const auto window = waitForWindow();
   ASSERT_TRUE(window);
   // The server start goes on to the QR code after the connection thread
   // has started: the UI thread must be back in the event loop, where it
-  // waits for nothing from the X server.
+  // waits for nothing from the X server. The picture is shown right after
+  // its file is written.
+  ASSERT_TRUE(testsupport::waitUntil([&] { return fs::exists(folder / "qrcode.png"); }, 10s));
   std::this_thread::sleep_for(1s);
   // The close is on its way to the program before the server stops, and
   // the program takes it only after that.
