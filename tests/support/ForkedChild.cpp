@@ -38,7 +38,7 @@ std::string runForked(const std::function<std::string()>& body, const std::funct
   ::close(out[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) result += "(the child was ended by signal " + std::to_string(WTERMSIG(status)) + ")";
+  if (WIFSIGNALED(status)) result += " (the child was ended by signal " + std::to_string(WTERMSIG(status)) + ")";
   return result;
 }
 

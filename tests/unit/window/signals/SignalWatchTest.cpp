@@ -21,7 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string endedBy(int signal) { return "(the child was ended by signal " + std::to_string(signal) + ")"; }
+std::string endedBy(int signal) { return " (the child was ended by signal " + std::to_string(signal) + ")"; }
 
 void send(int signal) { ::kill(::getpid(), signal); }
 
