@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,9 @@ public:
 
   // --- fields ---
   Setup* setup = nullptr;
+  // Called on the UI thread when a close of the window begins the
+  // program's end, before anything else the close does.
+  std::function<void()> endBegins;
   std::string ip;
   // The log's lines, as the listbox lbx shows them: the newest kLogLines,
   // oldest first. UI thread only.

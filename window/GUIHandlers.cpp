@@ -145,6 +145,7 @@ void GUI::applyLabel(StatusLabel label, const LabelChange& change) {
 }
 
 void GUI::onCloss() {
+  if (endBegins) endBegins();
   if (setup) setup->endTask.store(true);
   if (soc) soc->close();
   platform::println("Closed");

@@ -19,12 +19,18 @@ namespace {
 // The watch thread only reads a descriptor and hands a signal over.
 constexpr std::size_t kWatchStackBytes = 128 * 1024;
 
+// The end signals the program takes. One whose action is to be ignored
+// is left out: held back, it would be queued and read all the same. Only
+// endBy changes their actions, so every call agrees.
 sigset_t endSignals() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    const bool ignored = ::sigaction(signal, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+                         action.sa_handler == SIG_IGN;
+    if (!ignored) sigaddset(&set, signal);
+  }
   return set;
 }
 
@@ -83,11 +89,11 @@ SignalWatch::Handover SignalWatch::handOver(std::function<void()> onFirst) {
   return Handover(*this);
 }
 
-SignalWatch::Handover::~Handover() { watch_.beginExit(); }
+SignalWatch::Handover::~Handover() { watch_.beginEnd(); }
 
-int SignalWatch::beginExit() {
+int SignalWatch::beginEnd() {
   const std::lock_guard lock(mutex_);
-  exitBegun_ = true;
+  if (!endBegan_) endBegan_ = std::chrono::steady_clock::now();
   onFirst_ = nullptr;
   return taken_;
 }
@@ -110,11 +116,15 @@ void SignalWatch::watch() {
 void SignalWatch::take(int signal) {
   {
     const std::lock_guard lock(mutex_);
-    if (taken_ == 0 && !exitBegun_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!endBegan_) {
       taken_ = signal;
+      endBegan_ = now;
       if (onFirst_) onFirst_();
       return;
     }
+    // Part of the end already under way, which goes on as it is.
+    if (now - *endBegan_ < kStalledAfter) return;
   }
   endBy(signal);
 }

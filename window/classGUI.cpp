@@ -44,7 +44,7 @@ int main() {
     ignoreBrokenPipes();
     pointTkAtItsLibraries();
     // Outlives every exit step below, the desktop's release included, so
-    // that a second signal can end one that stalls.
+    // that a later signal can end one that stalls.
     SignalWatch signals;
     // Destroyed last but the watch: it releases whatever the device still
     // holds down.
@@ -61,9 +61,11 @@ int main() {
     // After `end`: when an error leaves main, the exit steps have begun
     // (and the window is no longer told) before `end` stops the threads.
     const SignalWatch::Handover quitOnSignal = signals.handOver([&app] { app.quit(); });
+    // A window close begins the end just as the first signal does.
+    app.endBegins = [&signals] { signals.beginEnd(); };
 
     app.mainloop();
-    const int signal = signals.beginExit();
+    const int signal = signals.beginEnd();
     return signal != 0 ? end.interrupted(signal) : end.ordinary();
   } catch (const std::exception& error) {
     reportError(error);
