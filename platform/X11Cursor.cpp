@@ -155,19 +155,17 @@ public:
   CursorOwner(const CursorOwner&) = delete;
   CursorOwner& operator=(const CursorOwner&) = delete;
 
-  ~CursorOwner() {
-    if (!display_ || inPlace_[0] == None) return;
-    Display* display = display_.get();
-    const Window root = DefaultRootWindow(display);
-    const Window proof = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
-    std::random_device random;
-    Words retained = {inPlace_[0], proof};
-    for (std::size_t i = 0; i < kTokenWords; ++i) retained.push_back(random());
-    const Words token(retained.begin() + 2, retained.end());
-    writeWords(display, proof, XInternAtom(display, kTokenProperty, False), token);
-    writeWords(display, root, XInternAtom(display, kRetainedProperty, False), retained);
-    XSetCloseDownMode(display, RetainPermanent);
-    XSync(display, False);
+  ~CursorOwner() { close(); }
+
+  // Leaves our cursors with the server for good and closes the connection.
+  void close() {
+    std::lock_guard lock(mutex_);
+    if (!display_) return;
+    if (inPlace_[0] != None) retain(display_.get());
+    display_.reset();
+    named_ = false;
+    releasedLastRun_ = false;
+    inPlace_ = {};
   }
 
   // Runs `use(display, named, fresh)`, which puts a new cursor in place for
@@ -196,6 +194,19 @@ public:
   }
 
 private:
+  void retain(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const Window proof = XCreateWindow(display, root, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+    std::random_device random;
+    Words retained = {inPlace_[0], proof};
+    for (std::size_t i = 0; i < kTokenWords; ++i) retained.push_back(random());
+    const Words token(retained.begin() + 2, retained.end());
+    writeWords(display, proof, XInternAtom(display, kTokenProperty, False), token);
+    writeWords(display, root, XInternAtom(display, kRetainedProperty, False), retained);
+    XSetCloseDownMode(display, RetainPermanent);
+    XSync(display, False);
+  }
+
   static bool hasCursorNames(Display* display) {
     int eventBase = 0;
     int errorBase = 0;
@@ -314,5 +325,7 @@ void restoreArrows() {
     }
   });
 }
+
+void closeCursorConnection() { cursorOwner().close(); }
 
 }  // namespace brightmote::platform::x11

@@ -4,6 +4,7 @@
 #include "link/SetupClass.h"
 #include "platform/File.h"
 #include "platform/SystemError.h"
+#include "platform/X11Cursor.h"
 #include "platform/X11Desktop.h"
 #include "window/ErrorReport.h"
 #include "window/GUI.h"
@@ -46,7 +47,10 @@ int main() {
     // Outlives every exit step below, the desktop's release included, so
     // that a later signal can end one that stalls.
     SignalWatch signals;
-    // Destroyed last but the watch: it releases whatever the device still
+    // The cursors' X connection is closed here, while the watch can still
+    // end a close that stalls, rather than in the static destruction.
+    const platform::x11::CursorConnectionScope cursorConnection;
+    // Destroyed last but these two: it releases whatever the device still
     // holds down.
     platform::X11Desktop desktop;
     desktop.declareDpiAware();

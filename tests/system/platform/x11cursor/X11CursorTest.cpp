@@ -278,6 +278,11 @@ TEST(X11CursorChild, Run) {
     x11::restoreArrows();
     std::exit(0);  // an orderly end: static objects go away
   }
+  if (what == "restore-close") {
+    x11::restoreArrows();
+    x11::closeCursorConnection();  // as the program's main does, before its static objects go
+    std::_Exit(0);
+  }
   x11::installArrow(x11::loadCursorFile(what));
   std::_Exit(0);  // killed: no restore, no orderly end
 }
@@ -353,6 +358,26 @@ TEST_F(X11CursorTest, EachRunReleasesWhatTheLastRunKept) {
   EXPECT_TRUE(exists(second)) << "the second run's are kept";
   pointOverRoot();
   EXPECT_EQ(shown(), standard_);
+}
+
+// The connection closed before the process ends keeps the restored arrows
+// just as the end of the process does, and is released by the next run.
+TEST_F(X11CursorTest, ArrowsRestoredBeforeAnExplicitCloseOutliveTheProgram) {
+  x11::installArrow(loadDot());
+  runChild("restore-close");
+  EXPECT_EQ(shown(), standard_) << "over another program's window";
+  pointOverRoot();
+  EXPECT_EQ(shown(), standard_) << "over the root window";
+  const XID kept = retainedCursor(own_.get());
+  ASSERT_NE(kept, None);
+
+  runChild("restore-close");
+  EXPECT_NE(retainedCursor(own_.get()), kept);
+  platform::x11::ErrorTrap trap(own_.get());
+  Atom atom = None;
+  XFree(const_cast<char*>(XFixesGetCursorName(own_.get(), kept, &atom)));
+  XSync(own_.get(), False);
+  EXPECT_NE(trap.takeError(), Success) << "the first run's cursors are released";
 }
 
 // Ids in the property that are not a retained connection of ours: any
