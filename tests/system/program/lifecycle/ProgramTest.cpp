@@ -7,6 +7,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/WindowShot.h"
 #include "tests/support/PortLock.h"
+#include "tests/support/Terminal.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/Xvfb.h"
 #include "tools/devsim/DeviceSim.h"
@@ -16,7 +17,9 @@
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <unistd.h>
 
 namespace brightmote {
@@ -175,7 +178,56 @@ TEST_F(Program, AnInterruptEndsTheConnectionThreadAndTheProgram) {
   EXPECT_EQ(program.out().find("destroyed"), std::string::npos) << program.out();
 }
 
+// Shift of the Function group and the left button held, motion pointing
+// on: what the device holds, once the X server shows it held and the red
+// dot is in place.
+testing::AssertionResult holdShiftAndLeft(devsim::Device& device) {
+  // Away from the corner pixels first, where key strokes are refused.
+  devsim::DataFrame centre;
+  centre.centre = 1;
+  centre.frameCounter = 1;
+  device.send(centre.frame());
+  devsim::DataFrame holding;
+  holding.pointing = 1;
+  holding.keyGroup = 1;
+  holding.keyCode = 100;
+  holding.left = 1;
+  holding.frameCounter = 2;
+  const testsupport::HeldInput wanted{{"Shift_L"}, testsupport::HeldInput::kLeftButton};
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  testsupport::HeldInput held;
+  bool dot = false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    device.send(holding.frame());
+    std::this_thread::sleep_for(20ms);
+    held = testsupport::heldInput();
+    dot = testsupport::cursorIsRedDot();
+    if (held == wanted && dot) return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "held: " << held << (dot ? ", red dot" : ", no red dot");
+}
+
+// Nothing held on the X server and the standard arrow back.
+testing::AssertionResult desktopLeftClean() {
+  const testsupport::HeldInput held = testsupport::heldInput();
+  if (held != testsupport::HeldInput{}) return testing::AssertionFailure() << "still held: " << held;
+  if (testsupport::cursorIsRedDot()) return testing::AssertionFailure() << "the red dot is still shown";
+  return testing::AssertionSuccess();
+}
+
+// Every way a user ends the program while the device holds a key and a
+// button ends it the orderly way. An end signal that comes right after
+// another one, or right after the window was closed, is part of the same
+// end: closing a terminal sends SIGHUP twice (from the shell and from the
+// kernel), a session manager may follow SIGTERM with SIGHUP.
 TEST_F(Program, NothingTheDeviceHeldStaysDownAfterTheEnd) {
+  const auto twice = [](int first, int second) {
+    return [first, second](ChildProgram& program) {
+      program.signal(first);
+      std::this_thread::sleep_for(1ms);
+      program.signal(second);
+    };
+  };
   const struct {
     const char* way;
     std::function<void(ChildProgram&)> end;
@@ -183,6 +235,15 @@ TEST_F(Program, NothingTheDeviceHeldStaysDownAfterTheEnd) {
   } ways[] = {
       {"window closed", [](ChildProgram&) { testsupport::sendDeleteWindow(waitForWindow().value()); }, 0},
       {"SIGTERM", [](ChildProgram& program) { program.signal(SIGTERM); }, 1},
+      {"SIGHUP, then SIGHUP a millisecond later", twice(SIGHUP, SIGHUP), 1},
+      {"SIGTERM, then SIGHUP a millisecond later", twice(SIGTERM, SIGHUP), 1},
+      {"window closed, then SIGHUP as soon as the close is taken",
+       [](ChildProgram& program) {
+         testsupport::sendDeleteWindow(waitForWindow().value());
+         ASSERT_TRUE(program.waitForOut("Closed\n", 5s)) << program.out();
+         program.signal(SIGHUP);
+       },
+       0},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
@@ -190,31 +251,66 @@ TEST_F(Program, NothingTheDeviceHeldStaysDownAfterTheEnd) {
     const auto program = testsupport::startServing(scratchFolder("held"), failure);
     ASSERT_TRUE(program) << failure;
     devsim::Device device = devsim::Device::connect(testsupport::shownAddress(program->out()), 9999);
-    // Away from the corner pixels first, where key strokes are refused.
-    devsim::DataFrame centre;
-    centre.centre = 1;
-    centre.frameCounter = 1;
-    device.send(centre.frame());
-    // Shift of the Function group pressed, the left button held.
-    devsim::DataFrame holding;
-    holding.keyGroup = 1;
-    holding.keyCode = 100;
-    holding.left = 1;
-    holding.frameCounter = 2;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    testsupport::HeldInput held;
-    while (std::chrono::steady_clock::now() < deadline) {
-      device.send(holding.frame());
-      std::this_thread::sleep_for(20ms);
-      held = testsupport::heldInput();
-      if (held == testsupport::HeldInput{{"Shift_L"}, testsupport::HeldInput::kLeftButton}) break;
-    }
-    ASSERT_EQ(held, (testsupport::HeldInput{{"Shift_L"}, testsupport::HeldInput::kLeftButton})) << program->out();
+    ASSERT_TRUE(holdShiftAndLeft(device)) << program->out();
 
     way.end(*program);
-    ASSERT_EQ(program->waitExit(), way.status) << program->out() << program->err();
-    EXPECT_EQ(testsupport::heldInput(), testsupport::HeldInput{});
+    EXPECT_EQ(program->waitExit(), way.status) << program->out() << program->err();
+    EXPECT_TRUE(desktopLeftClean());
   }
+}
+
+// Closing the terminal window that the program was started from, in the
+// foreground of an interactive shell: the shell and then the kernel send
+// it SIGHUP, a moment apart.
+TEST_F(Program, ClosingItsTerminalEndsTheProgramTheOrderlyWay) {
+  testsupport::waitUntilPortFree();
+  const fs::path folder = scratchFolder("terminal");
+  testsupport::Terminal terminal;
+  terminal.type(testsupport::Terminal::jobLine(folder, testsupport::buildDir() / "brightmote", folder / "pid"));
+  const auto pid = testsupport::waitForPidFile(folder / "pid");
+  ASSERT_TRUE(pid) << terminal.shown();
+  ASSERT_TRUE(terminal.waitForShown("waiting for Connection")) << terminal.shown();
+  devsim::Device device = devsim::Device::connect(platform::hostAddress(platform::hostName()), 9999);
+  ASSERT_TRUE(holdShiftAndLeft(device)) << terminal.shown();
+
+  terminal.close();
+  int signal = 0;
+  const auto status = testsupport::waitForEnd(*pid, 20s, &signal);
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(signal, 0) << "killed by " << ::strsignal(signal);
+  EXPECT_EQ(*status, 1);
+  EXPECT_TRUE(desktopLeftClean());
+}
+
+// `nohup brightmote > out.txt 2>&1 &`, then the terminal is closed: the
+// hang-up that nohup told it to ignore stays ignored.
+TEST_F(Program, StartedUnderNohupItOutlivesItsTerminal) {
+  testsupport::waitUntilPortFree();
+  const fs::path folder = scratchFolder("nohup");
+  const fs::path out = folder / "out.txt";
+  const auto outText = [&out] {
+    std::ifstream in(out);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  testsupport::Terminal terminal;
+  terminal.type(testsupport::Terminal::jobLine(folder, testsupport::buildDir() / "brightmote", folder / "pid", "nohup") +
+                " > '" + out.string() + "' 2>&1 &");
+  const auto pid = testsupport::waitForPidFile(folder / "pid");
+  ASSERT_TRUE(pid) << terminal.shown();
+  ASSERT_TRUE(testsupport::waitUntil([&] { return outText().find("waiting for Connection") != std::string::npos; }, 20s))
+      << outText();
+
+  terminal.close();
+  std::this_thread::sleep_for(3s);
+  ASSERT_FALSE(testsupport::waitForEnd(*pid, 0ms)) << outText();
+  EXPECT_EQ(testsupport::probeName(platform::hostAddress(platform::hostName())), testsupport::hostName()) << outText();
+  EXPECT_EQ(outText().find("Interrupted"), std::string::npos) << outText();
+
+  ::kill(*pid, SIGTERM);
+  int signal = 0;
+  EXPECT_EQ(testsupport::waitForEnd(*pid, 20s, &signal), 1) << outText();
+  EXPECT_EQ(signal, 0);
+  EXPECT_NE(outText().find("Interrupted: Terminated"), std::string::npos) << outText();
 }
 
 // An X server that stopped answering stalls the orderly end that the
@@ -249,7 +345,8 @@ TEST_F(Program, ASecondSignalEndsAStalledExitByItself) {
     ASSERT_EQ(::kill(x.pid(), SIGSTOP), 0);
     stream(300ms);
     program->signal(c.first);
-    std::this_thread::sleep_for(1s);
+    // Longer than an end that doesn't stall may take.
+    std::this_thread::sleep_for(1500ms);
     ASSERT_FALSE(program->waitExit(0ms)) << "the end did not stall\n" << program->out() << program->err();
 
     program->signal(c.second);
@@ -290,7 +387,8 @@ TEST_F(Program, ASignalEndsAnExitThatStallsAfterTheWindowClosed) {
   ASSERT_EQ(::kill(x.pid(), SIGSTOP), 0);
   ASSERT_EQ(::kill(program.pid(), SIGCONT), 0);
   ASSERT_TRUE(program.waitForOut("destroyed\n", 5s)) << program.out() << program.err();
-  std::this_thread::sleep_for(500ms);
+  // Longer than an end that doesn't stall may take.
+  std::this_thread::sleep_for(1500ms);
   ASSERT_FALSE(program.waitExit(0ms)) << "the end did not stall\n" << program.out() << program.err();
 
   program.signal(SIGTERM);
