@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <poll.h>
@@ -142,32 +143,46 @@ std::string Terminal::jobLine(const std::filesystem::path& folder, const std::fi
          quoted(pidFile.string()) + " " + quoted(program.string());
 }
 
-std::optional<pid_t> waitForPidFile(const std::filesystem::path& pidFile, std::chrono::milliseconds timeout) {
+std::unique_ptr<Job> waitForJob(const std::filesystem::path& pidFile, std::chrono::milliseconds timeout) {
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     std::ifstream in(pidFile);
-    pid_t pid = 0;
     // A whole line: the job may still be writing it.
     std::string line;
-    if (std::getline(in, line) && !in.eof() && (pid = static_cast<pid_t>(std::stol(line))) > 0) return pid;
-    if (std::chrono::steady_clock::now() > end) return std::nullopt;
+    if (std::getline(in, line) && !in.eof()) {
+      const long pid = std::strtol(line.c_str(), nullptr, 10);
+      if (pid > 0) return std::make_unique<Job>(static_cast<pid_t>(pid));
+    }
+    if (std::chrono::steady_clock::now() > end) return nullptr;
     std::this_thread::sleep_for(20ms);
   }
 }
 
-std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds timeout, int* endedBy) {
+Job::~Job() {
+  if (status_) return;
+  ::kill(pid_, SIGKILL);
+  try {
+    waitForEnd(5s);
+  } catch (const std::runtime_error&) {
+    // Its shell reaped it: gone all the same.
+  }
+}
+
+std::optional<int> Job::waitForEnd(std::chrono::milliseconds timeout) {
+  if (status_) return status_;
   const auto end = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     int status = 0;
-    const pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got == pid) {
-      if (endedBy) *endedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const pid_t got = ::waitpid(pid_, &status, WNOHANG);
+    if (got == pid_) {
+      endedBy_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return status_;
     }
     // Not ours yet: its shell still lives. Gone without being ours: its
     // shell reaped it, and how it ended can't be known any more.
-    if (got < 0 && errno == ECHILD && ::kill(pid, 0) != 0 && errno == ESRCH) {
-      throw std::runtime_error("process " + std::to_string(pid) + " was reaped by its shell");
+    if (got < 0 && errno == ECHILD && ::kill(pid_, 0) != 0 && errno == ESRCH) {
+      throw std::runtime_error("process " + std::to_string(pid_) + " was reaped by its shell");
     }
     if (std::chrono::steady_clock::now() > end) return std::nullopt;
     std::this_thread::sleep_for(10ms);

@@ -10,6 +10,7 @@
 // can wait for them and learn how they ended.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,14 +55,31 @@ private:
   std::thread reader_;
 };
 
-// The process id in `pidFile` once a job has written it.
-std::optional<pid_t> waitForPidFile(const std::filesystem::path& pidFile,
-                                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
+// A job's process, which this test process may reap: its child, or one
+// left to it by an ended shell. Killed and reaped when it goes while it
+// still runs, so that no failed test leaves a program behind.
+class Job {
+public:
+  explicit Job(pid_t pid) : pid_(pid) {}
+  ~Job();
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
 
-// How a process this test process may reap (its child, or one left to it
-// by an ended shell) ended: its exit status, or 128 + the signal that
-// killed it, with that signal in `endedBy` (0 for an exit). Nothing when
-// it is still running after `timeout`.
-std::optional<int> waitForEnd(pid_t pid, std::chrono::milliseconds timeout, int* endedBy = nullptr);
+  pid_t pid() const { return pid_; }
+  // Its exit status once it has ended, or 128 + the signal that killed
+  // it; nothing when it still runs after `timeout`.
+  std::optional<int> waitForEnd(std::chrono::milliseconds timeout);
+  // The signal that ended it once waitForEnd has seen it end; 0 for an exit.
+  int endedBy() const { return endedBy_; }
+
+private:
+  pid_t pid_;
+  std::optional<int> status_;
+  int endedBy_ = 0;
+};
+
+// The job whose process id is in `pidFile`, once it has written it.
+std::unique_ptr<Job> waitForJob(const std::filesystem::path& pidFile,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 }  // namespace brightmote::testsupport

@@ -267,17 +267,16 @@ TEST_F(Program, ClosingItsTerminalEndsTheProgramTheOrderlyWay) {
   const fs::path folder = scratchFolder("terminal");
   testsupport::Terminal terminal;
   terminal.type(testsupport::Terminal::jobLine(folder, testsupport::buildDir() / "brightmote", folder / "pid"));
-  const auto pid = testsupport::waitForPidFile(folder / "pid");
-  ASSERT_TRUE(pid) << terminal.shown();
+  const auto program = testsupport::waitForJob(folder / "pid");
+  ASSERT_TRUE(program) << terminal.shown();
   ASSERT_TRUE(terminal.waitForShown("waiting for Connection")) << terminal.shown();
   devsim::Device device = devsim::Device::connect(platform::hostAddress(platform::hostName()), 9999);
   ASSERT_TRUE(holdShiftAndLeft(device)) << terminal.shown();
 
   terminal.close();
-  int signal = 0;
-  const auto status = testsupport::waitForEnd(*pid, 20s, &signal);
+  const auto status = program->waitForEnd(20s);
   ASSERT_TRUE(status) << "still running";
-  EXPECT_EQ(signal, 0) << "killed by " << ::strsignal(signal);
+  EXPECT_EQ(program->endedBy(), 0) << "killed by " << ::strsignal(program->endedBy());
   EXPECT_EQ(*status, 1);
   EXPECT_TRUE(desktopLeftClean());
 }
@@ -295,21 +294,20 @@ TEST_F(Program, StartedUnderNohupItOutlivesItsTerminal) {
   testsupport::Terminal terminal;
   terminal.type(testsupport::Terminal::jobLine(folder, testsupport::buildDir() / "brightmote", folder / "pid", "nohup") +
                 " > '" + out.string() + "' 2>&1 &");
-  const auto pid = testsupport::waitForPidFile(folder / "pid");
-  ASSERT_TRUE(pid) << terminal.shown();
+  const auto program = testsupport::waitForJob(folder / "pid");
+  ASSERT_TRUE(program) << terminal.shown();
   ASSERT_TRUE(testsupport::waitUntil([&] { return outText().find("waiting for Connection") != std::string::npos; }, 20s))
       << outText();
 
   terminal.close();
   std::this_thread::sleep_for(3s);
-  ASSERT_FALSE(testsupport::waitForEnd(*pid, 0ms)) << outText();
+  ASSERT_FALSE(program->waitForEnd(0ms)) << outText();
   EXPECT_EQ(testsupport::probeName(platform::hostAddress(platform::hostName())), testsupport::hostName()) << outText();
   EXPECT_EQ(outText().find("Interrupted"), std::string::npos) << outText();
 
-  ::kill(*pid, SIGTERM);
-  int signal = 0;
-  EXPECT_EQ(testsupport::waitForEnd(*pid, 20s, &signal), 1) << outText();
-  EXPECT_EQ(signal, 0);
+  ::kill(program->pid(), SIGTERM);
+  EXPECT_EQ(program->waitForEnd(20s), 1) << outText();
+  EXPECT_EQ(program->endedBy(), 0);
   EXPECT_NE(outText().find("Interrupted: Terminated"), std::string::npos) << outText();
 }
 
